@@ -1,0 +1,111 @@
+#pragma once
+// The headless test fixture: a real engine stepped at a fixed 1/60 s, with the log captured
+// line by line in the same format headless runs print.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/adsdk.hpp"
+#include "platform/engine.hpp"
+
+#include <gtest/gtest.h>
+
+namespace snack::test {
+
+struct RecordingBrowser : Browser {
+  std::vector<std::string> opened;
+  void open(const std::string& url) override { opened.push_back(url); }
+};
+
+struct CapturedLine {
+  double time;
+  LogSink::Kind kind;
+  std::string text;
+  std::string formatted;  // "[1.250] in bowl"
+};
+
+struct CapturingLog : LogSink {
+  std::vector<CapturedLine> lines;
+  bool echo = false;
+  void write(double time, Kind kind, const std::string& text) override;
+};
+
+class Headless {
+ public:
+  static constexpr float kFrame = 1.0f / 60.0f;
+
+  /// An engine with the game's behaviours registered (plus `extraTypes`, for test-only
+  /// behaviours) and the real assets catalogue.
+  explicit Headless(std::function<void(BehaviourRegistry&)> extraTypes = {}, AdMode ads = AdMode::Ready);
+  ~Headless();
+
+  Engine& engine() { return *engine_; }
+  BehaviourRegistry& registry() { return registry_; }
+  AssetCatalogue& assets() { return assets_; }
+  MemoryStoredInts& prefs() { return prefs_; }
+  RecordingBrowser& browser() { return browser_; }
+  SimulatedAdSdk& ads() { return *ads_; }
+
+  // --- scenes ---
+  /// Loads a scene of assets/scenes by name (the real build order).
+  void loadScene(const std::string& name);
+  /// Loads an inline JSON scene; its errors throw DataError.
+  void loadJson(const std::string& json, const std::string& name = "Fixture");
+
+  // --- time ---
+  void frame(int n = 1);
+  /// Runs frames for `s` seconds (rounded to whole frames).
+  void seconds(double s);
+  /// Runs until `pred` holds or `limit` seconds pass; returns whether it held.
+  bool until(const std::function<bool()>& pred, double limit = 30);
+  double time() const { return engine_->time(); }
+
+  // --- pointer (world units) ---
+  void pointerAt(Vec3 world);
+  void press(Vec3 world);
+  void press(const std::string& object);
+  void move(Vec3 world);
+  void release();
+  /// Press at the object, move in a line to `to` over `s` seconds (one step per frame), release.
+  void drag(const std::string& from, Vec3 to, double s = 0.5, bool letGo = true);
+  void drag(const std::string& from, const std::string& to, double s = 0.5, bool letGo = true);
+  void tap(const std::string& object);
+  void back(double s = kFrame);
+
+  // --- objects ---
+  GameObject& obj(const std::string& name) const;  // active or not; fails the test when absent
+  GameObject* tryObj(const std::string& name) const;
+  Vec3 pos(const std::string& name) const { return obj(name).position(); }
+  std::string sprite(const std::string& name) const;
+  template <class T>
+  T& get(const std::string& name) const { return obj(name).get<T>(); }
+
+  // --- log ---
+  const std::vector<CapturedLine>& lines() const { return log_.lines; }
+  /// The formatted lines ("[t] text") from index `from` on.
+  std::vector<std::string> log(std::size_t from = 0) const;
+  /// Only the texts, without times, of one kind (Info by default).
+  std::vector<std::string> texts(LogSink::Kind kind = LogSink::Kind::Info) const;
+  std::vector<std::string> errors() const { return texts(LogSink::Kind::Error); }
+  /// Time of the first line with exactly this text, if any.
+  std::optional<double> timeOf(const std::string& text) const;
+  bool has(const std::string& text) const { return timeOf(text).has_value(); }
+  void clearLog() { log_.lines.clear(); }
+  void echo(bool on) { log_.echo = on; }
+
+ private:
+  BehaviourRegistry registry_;
+  AssetCatalogue assets_;
+  MemoryStoredInts prefs_;
+  RecordingBrowser browser_;
+  CapturingLog log_;
+  std::unique_ptr<SimulatedAdSdk> ads_;
+  std::unique_ptr<Engine> engine_;
+};
+
+/// Exact float comparison helper for positions: equal within 1e-4 world units.
+::testing::AssertionResult near(Vec3 actual, Vec3 expected, float tol = 1e-4f);
+
+}  // namespace snack::test
