@@ -1,9 +1,15 @@
 #include "app/registry.hpp"
 
+#include "stations/drag.hpp"
+#include "stations/station1.hpp"
+
 namespace snack {
 
 void registerGameBehaviours(BehaviourRegistry& registry) {
-  (void)registry;  // each game module adds its register call here as it arrives
+  // Each station adds the Drag branches of its own objects; Drag gets the finished table.
+  auto branches = std::make_shared<DragBranches>();
+  registerStation1(registry, *branches);
+  registerDrag(registry, branches);
 }
 
 }  // namespace snack

@@ -30,7 +30,10 @@ enum class AdMode { Ready, Unready, Skip, Fail };
 /// for the headless output; `visible` is what the window draws while an advert is up.
 class SimulatedAdSdk : public AdSdk {
  public:
-  explicit SimulatedAdSdk(AdMode mode, std::function<void(const std::string&)> event = {});
+  /// `onError` receives what a throwing result callback threw; the others still run. Without
+  /// it, deliver() rethrows the first such error once every due callback has run.
+  explicit SimulatedAdSdk(AdMode mode, std::function<void(const std::string&)> event = {},
+                          std::function<void(const std::string&)> onError = {});
   bool isSupported() const override { return true; }
   bool isInitialized() const override { return initialized_; }
   void initialize(const std::string& gameId, bool testMode) override;
@@ -53,6 +56,7 @@ class SimulatedAdSdk : public AdSdk {
  private:
   AdMode mode_;
   std::function<void(const std::string&)> event_;
+  std::function<void(const std::string&)> onError_;
   bool initialized_ = false;
   std::string gameId_;
   std::vector<std::function<void()>> due_;

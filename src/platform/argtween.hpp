@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
@@ -53,6 +54,10 @@ class PathTween : public ComponentOf<PathTween> {
     bool local = false;
     bool started = false;
     bool forward = true;
+    std::uint8_t axes = 0;  // bits 1, 2, 4: the table sets x, y, z; the others keep their value
+    float speed = 0;  // units (degrees) per second; when set, the duration follows the distance
+    std::uint64_t frame = 0;  // engine frame of the request: a run moves from the next frame on
+    bool fresh = true;
   };
 
   /// Starts a tween of `kind`; an identical request while one runs is ignored, another
@@ -64,7 +69,8 @@ class PathTween : public ComponentOf<PathTween> {
 
  private:
   void begin(Run& r);
-  void apply(Run& r, float eased);
+  Vec3 read(const Run& r) const;
+  void write(const Run& r, Vec3 v);
   std::vector<Run> runs_;
 };
 

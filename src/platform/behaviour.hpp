@@ -71,9 +71,11 @@ class Behaviour : public Component, public std::enable_shared_from_this<Behaviou
   bool createdCalled_ = false;
 };
 
-template <class T>
-class BehaviourOf : public Behaviour {
+/// Gives a behaviour type its clone; Base lets a family of controllers share a base class.
+template <class T, class Base = Behaviour>
+class BehaviourOf : public Base {
  public:
+  using Base::Base;
   std::shared_ptr<Component> clone() const override { return std::make_shared<T>(static_cast<const T&>(*this)); }
 };
 
@@ -100,6 +102,9 @@ class BehaviourRegistry {
  public:
   template <class T>
   TypeBuilder<T> add(const std::string& name);
+  /// A type whose instances need something from their module (a shared table, a service).
+  template <class T>
+  TypeBuilder<T> add(const std::string& name, std::function<std::shared_ptr<T>()> make);
   const BehaviourType* find(const std::string& name) const;
   std::shared_ptr<Behaviour> create(const std::string& name) const;
   /// Calls an operation; false when the type has no such operation.
@@ -154,12 +159,18 @@ class TypeBuilder {
     t_.fields[name] = [reader](Behaviour& b, const nlohmann::json& j) { reader(static_cast<T&>(b), j); };
     return *this;
   }
-  TypeBuilder& op(const std::string& name, void (T::*fn)()) {
-    t_.ops[name] = [fn](Behaviour& b) { (static_cast<T&>(b).*fn)(); };
+  /// A named operation: a plain member function or a timed sequence (the result is the
+  /// sequence's handle, which the caller does not need), of T or of a base of T.
+  template <class R, class C>
+    requires std::is_base_of_v<C, T>
+  TypeBuilder& op(const std::string& name, R (C::*fn)()) {
+    t_.ops[name] = [fn](Behaviour& b) { (void)(static_cast<T&>(b).*fn)(); };
     return *this;
   }
-  TypeBuilder& op(const std::string& name, void (T::*fn)(int)) {
-    t_.intOps[name] = [fn](Behaviour& b, int v) { (static_cast<T&>(b).*fn)(v); };
+  template <class R, class C>
+    requires std::is_base_of_v<C, T>
+  TypeBuilder& op(const std::string& name, R (C::*fn)(int)) {
+    t_.intOps[name] = [fn](Behaviour& b, int v) { (void)(static_cast<T&>(b).*fn)(v); };
     return *this;
   }
 
@@ -172,6 +183,14 @@ TypeBuilder<T> BehaviourRegistry::add(const std::string& name) {
   auto& t = types_[name];
   t.name = name;
   t.make = [] { return std::static_pointer_cast<Behaviour>(std::make_shared<T>()); };
+  return TypeBuilder<T>(t);
+}
+
+template <class T>
+TypeBuilder<T> BehaviourRegistry::add(const std::string& name, std::function<std::shared_ptr<T>()> make) {
+  auto& t = types_[name];
+  t.name = name;
+  t.make = [make] { return std::static_pointer_cast<Behaviour>(make()); };
   return TypeBuilder<T>(t);
 }
 

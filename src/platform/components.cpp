@@ -168,10 +168,8 @@ void SpriteAnimator::play() { play(defaultClip.empty() && !clips.empty() ? clips
 void SpriteAnimator::play(const std::string& name) {
   for (std::size_t i = 0; i < clips.size(); ++i) {
     if (clips[i].name != name) continue;
-    if (current_ == static_cast<int>(i) && !finished_) {
-      paused_ = false;  // already playing or paused: keep the frame
-      return;
-    }
+    // Already playing or paused: keep the frame (and a pause); only resume() un-pauses.
+    if (current_ == static_cast<int>(i) && !finished_) return;
     current_ = static_cast<int>(i);
     frame_ = 0;
     pingStep_ = 0;

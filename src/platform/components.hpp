@@ -193,7 +193,8 @@ class SpriteAnimator : public ComponentOf<SpriteAnimator> {
   std::string defaultClip;
   bool playOnStart = false;
 
-  /// Plays the default clip. Playing the clip that is playing or paused keeps its frame.
+  /// Plays the default clip. Playing the clip that is playing or paused keeps its frame
+  /// and its pause; a clip that played to its end starts again.
   void play();
   void play(const std::string& clip);
   void pause();

@@ -44,7 +44,11 @@ Engine::~Engine() {
   objects_.clear();
 }
 
-void Engine::step(float dt) {
+void Engine::step(double seconds) {
+  // Frame k runs at time k * dt. Between frames, time() and frame() already name the coming
+  // frame, so anything started between frames (start-up, tests) belongs to it.
+  // Time adds up in double so a long headless run keeps exact frame times.
+  const float dt = static_cast<float>(seconds);
   dt_ = dt;
   // 1. advertising callbacks that are due
   if (services_.ads) guard([&] { services_.ads->deliver(); });
@@ -62,7 +66,7 @@ void Engine::step(float dt) {
   // 7. removals, destroys, scene load
   endOfFrame();
   ++frame_;
-  time_ += dt;
+  time_ += seconds;
 }
 
 void Engine::dispatchInput() {
@@ -400,6 +404,17 @@ Behaviour& Engine::behaviourOf(GameObject& obj, const std::string& typeName) con
     if (auto* b = dynamic_cast<Behaviour*>(c.get()))
       if (b->typeName() == typeName) return *b;
   throw MissingObject("object \"" + obj.name() + "\" has no " + typeName);
+}
+
+Behaviour& Engine::findBehaviour(const std::string& typeName) const {
+  for (int pass = 0; pass < 2; ++pass)
+    for (auto& o : objects_) {
+      if (o->keptAlive_ != (pass == 1) || o->destroyed_ || !o->activeInHierarchy()) continue;
+      for (auto& c : o->components_)
+        if (auto* b = dynamic_cast<Behaviour*>(c.get()))
+          if (b->typeName() == typeName && !b->removed()) return *b;
+    }
+  throw MissingObject("no " + typeName + " in the scene");
 }
 
 void Engine::call(const OperationCall& c) {

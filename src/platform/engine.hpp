@@ -65,8 +65,8 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // --- the frame ---------------------------------------------------------------------
-  /// Runs one frame of dt seconds in the documented order.
-  void step(float dt);
+  /// Runs one frame of dt seconds in the documented order; the first frame runs at time 0.
+  void step(double dt);
   double time() const { return time_; }
   float deltaTime() const { return dt_; }
   std::uint64_t frame() const { return frame_; }
@@ -101,6 +101,12 @@ class Engine {
   void keepAlive(GameObject& obj);
   /// Every live object in creation order (destroyed ones excluded).
   std::vector<GameObject*> objects() const;
+  /// The same walk without building a list: the renderer runs it every frame.
+  template <class F>
+  void forEachObject(F&& fn) const {
+    for (const auto& o : objects_)
+      if (!o->destroyed()) fn(*o);
+  }
   std::size_t objectCount() const { return objects_.size(); }
 
   // --- behaviours and operations ----------------------------------------------------------
@@ -112,6 +118,15 @@ class Engine {
   }
   /// The behaviour of that type name on the object, or MissingObject.
   Behaviour& behaviourOf(GameObject& obj, const std::string& typeName) const;
+  /// The first behaviour of that type name on an active object (current scene, then
+  /// kept-alive), or MissingObject: how a station finds its scene's controller.
+  Behaviour& findBehaviour(const std::string& typeName) const;
+  template <class T>
+  T& findBehaviour(const std::string& typeName) const {
+    auto* t = dynamic_cast<T*>(&findBehaviour(typeName));
+    if (!t) throw MissingObject("behaviour " + typeName + " is not of the expected type");
+    return *t;
+  }
   /// Calls a named operation inside a handler boundary (buttons, scene-data events).
   void call(const OperationCall& c);
 

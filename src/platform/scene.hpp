@@ -35,7 +35,7 @@ struct SceneData {
 };
 
 /// Reads and validates scene files. Every problem is a DataError naming the file, the
-/// JSON path (as "/objects/3/components/sprite/sprite") and what was expected.
+/// JSON path (as "/objects/3/sprite/sprite") and what was expected.
 class SceneLoader {
  public:
   SceneLoader(const BehaviourRegistry& registry, const AssetCatalogue& assets)

@@ -87,12 +87,17 @@ class TweenManager {
     Ease ease;
     LoopType loopType;
     bool started, paused, dead;
+    bool fresh;  // not advanced yet: skips the frame it was created in
     std::uint32_t callback;  // index+1 into callbacks_, 0: none
+    std::uint32_t createdFrame;  // low bits of the engine frame it was created in
   };
   Tween* lookup(std::uint64_t id, std::size_t hint);
   void begin(Tween& t);
-  void apply(Tween& t, float eased);
+  void write(const Tween& t, Vec3 value);
   Vec3 read(const Tween& t) const;
+  /// Sets the value for `local` seconds after the delay; true once the last play is over.
+  bool advance(Tween& t, double local);
+  void releaseCallback(Tween& t);
 
   Engine& engine_;
   std::vector<Tween> tweens_;

@@ -203,7 +203,7 @@ TEST_F(EngineTest, SequenceRunsAtOnceToItsFirstWaitThenResumesOnTime) {
   p->steps();
   EXPECT_EQ(h.texts(), std::vector<std::string>{"a step 1"});  // in the caller's frame
   const double t0 = h.time();
-  h.seconds(0.5 - Headless::kFrame);
+  h.seconds(0.5);  // the frame at t0 and 29 more
   EXPECT_EQ(h.texts().size(), 1u);
   h.frame();
   ASSERT_EQ(h.texts().size(), 2u);
@@ -229,6 +229,7 @@ TEST_F(EngineTest, StoppingAllSequencesCancelsEveryPendingOne) {
   auto p = probe(a, "a");
   auto other = probe(e.create("b"), "b");
   h.frame();
+  h.clearLog();
   p->steps();
   p->steps();
   other->steps();
@@ -278,12 +279,22 @@ TEST_F(EngineTest, SequencesEndWithTheirObjectAndWithTheirScene) {
 /// Logs from each stage of the frame so one frame's order can be read back.
 class Stages : public BehaviourOf<Stages> {
  public:
-  void press() override { engine().log("input"); }
-  void update() override {
-    if (engine().frame() != 1) return;
-    engine().log("update");
+  void press() override {
+    engine().log("input");
+    engine().destroy(gameObject());  // asked for now, happens at the end of this frame
   }
-  void contact(const Contact&) override {}
+  void update() override {
+    Engine& e = engine();
+    if (e.frame() == 0) {  // set up the next frame's work
+      seq();
+      GameObject& o = gameObject();
+      e.tweens().moveX(o, 1, 0).onComplete([&e] {
+        e.log(std::string("tween, still there: ") + (e.tryFind("o") ? "yes" : "no"));
+      });
+    } else if (e.frame() == 1) {
+      e.log("update");
+    }
+  }
   Sequence seq() {
     co_await wait(0);
     engine().log("sequence");
@@ -295,13 +306,8 @@ TEST_F(EngineTest, OneFrameRunsInputBehavioursSequencesTweensThenRemovals) {
   Engine& e2 = h2.engine();
   GameObject& o = e2.create("o");
   o.add<BoxCollider>();
-  auto s = e2.attach<Stages>(o, "Stages");
-  h2.frame();  // frame 0: starts
-  s->seq();
-  e2.tweens().moveX(o, 1, 0).onComplete([&] {
-    e2.log(std::string("tween, still there: ") + (e2.tryFind("o") ? "yes" : "no"));
-  });
-  e2.destroy(o);  // asked for now, happens at the end of frame 1
+  e2.attach<Stages>(o, "Stages");
+  h2.frame();  // frame 0
   h2.press(Vec3{0, 0, 0});
   EXPECT_EQ(h2.texts(), (std::vector<std::string>{"input", "update", "sequence", "tween, still there: yes"}));
   EXPECT_EQ(e2.tryFindAny("o"), nullptr);

@@ -47,7 +47,7 @@ void Headless::loadJson(const std::string& json, const std::string& name) {
 }
 
 void Headless::frame(int n) {
-  for (int i = 0; i < n; ++i) engine_->step(kFrame);
+  for (int i = 0; i < n; ++i) engine_->step(1.0 / 60.0);
 }
 
 void Headless::seconds(double s) { frame(static_cast<int>(std::lround(s / kFrame))); }

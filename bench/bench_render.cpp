@@ -1,0 +1,84 @@
+// Frame cost of drawing a busy scene with the software renderer at a phone's 1080 x 1920:
+// a full-screen background, 300 sprites of assorted sizes and rotations, 20 texts and 200
+// live particles. The first frame (rasterising the art) is left out: it happens once per scene.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/engine.hpp"
+#include "platform/sdl/screenshot.hpp"
+
+namespace snack {
+namespace {
+
+struct BusyScene {
+  AssetCatalogue assets{SNACK_SOURCE_DIR "/assets"};
+  BehaviourRegistry registry;
+  Engine engine{registry, assets, {}};
+  std::vector<GameObject*> spinning;
+
+  BusyScene() {
+    Random rnd(7);
+    auto& bg = engine.create("bg");
+    auto r = bg.add<SpriteRenderer>();
+    r->setSprite("bg_demo");
+    r->setOrder(-100);
+    bg.transform().setLocalScale({1.05f, 1.05f, 1});
+    const char* art[] = {"demo_bun", "demo_cart"};
+    for (int i = 0; i < 300; ++i) {
+      auto& o = engine.create("item" + std::to_string(i));
+      auto s = o.add<SpriteRenderer>();
+      s->setSprite(art[i % 2]);
+      s->setOrder(rnd.range(0, 20));
+      const float scale = rnd.range(0.2f, 1.0f);
+      o.transform().setLocalPosition({rnd.range(-2.6f, 2.6f), rnd.range(-4.6f, 4.6f), rnd.range(-1.0f, 1.0f)});
+      o.transform().setLocalEuler({0, i % 7 == 0 ? 40.0f : 0.0f, rnd.range(-180.0f, 180.0f)});
+      o.transform().setLocalScale({scale, scale, 1});
+      spinning.push_back(&o);
+    }
+    for (int i = 0; i < 20; ++i) {
+      auto& o = engine.create("text" + std::to_string(i));
+      auto t = o.add<TextMesh>();
+      t->setText("Coins " + std::to_string(i * 37));
+      t->size = 0.3f;
+      t->order = 30;
+      o.transform().setLocalPosition({rnd.range(-2.0f, 2.0f), rnd.range(-4.5f, 4.5f), 0});
+    }
+    for (int i = 0; i < 4; ++i) {
+      auto& o = engine.create("p_btn_" + std::to_string(i));
+      o.transform().setLocalPosition({rnd.range(-2.0f, 2.0f), rnd.range(-3.0f, 3.0f), 0});
+      auto p = o.add<ParticleEffect>();
+      p->settings.burst = 50;
+      p->settings.lifetime = 100;  // they stay alive for the whole run
+      p->play();
+      p->advance(0.2, 0.2f);
+    }
+  }
+};
+
+void BM_DrawBusyScene(benchmark::State& state) {
+  BusyScene scene;
+  OffscreenRenderer target(scene.assets, Settings{}, 1080, 1920);
+  target.draw(scene.engine);  // rasterise the art once
+  float angle = 0;
+  for (auto _ : state) {
+    // Things move every frame, as in a station: rotations change, textures do not.
+    angle += 1;
+    for (std::size_t i = 0; i < scene.spinning.size(); i += 10)
+      scene.spinning[i]->transform().setLocalEuler({0, 0, angle + static_cast<float>(i)});
+    target.draw(scene.engine);
+    benchmark::DoNotOptimize(target.pixel(540, 960));
+  }
+  const auto& s = target.renderer().stats();
+  state.counters["sprites"] = s.sprites;
+  state.counters["texts"] = s.texts;
+  state.counters["particles"] = s.particles;
+  state.counters["rasterised"] = s.rasterised;
+}
+BENCHMARK(BM_DrawBusyScene)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace snack
+
+BENCHMARK_MAIN();

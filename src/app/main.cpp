@@ -1,0 +1,45 @@
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+#include "app/headless.hpp"
+#include "app/options.hpp"
+
+namespace {
+
+bool hasDisplay() {
+  for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* v = std::getenv(var); v && *v) return true;
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  snack::Options options;
+  try {
+    options = snack::parseOptions(argc, argv);
+  } catch (const snack::UsageError& e) {
+    std::cerr << "snackcart: " << e.what() << "\n\n" << snack::usage();
+    return 2;
+  }
+  if (options.help) {
+    std::cout << snack::usage();
+    return 0;
+  }
+  if (!options.assets) options.assets = snack::resolveAssetDir(options, argc > 0 ? argv[0] : "");
+
+  if (!options.headless) {
+    if (!hasDisplay())
+      std::cerr << "no display found: running headless\n";
+    else
+      std::cerr << "window mode is not built yet; running headless\n";
+  }
+  try {
+    return snack::runHeadless(options);
+  } catch (const std::exception& e) {
+    std::cout << std::flush;
+    std::cerr << "snackcart: " << e.what() << '\n';
+    return 1;
+  }
+}

@@ -1,0 +1,208 @@
+#include "app/options.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/errors.hpp"
+#include "platform/services.hpp"
+
+namespace snack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double parseNumber(const std::string& option, const std::string& text) {
+  double v = 0;
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, v);
+  if (ec != std::errc() || p != end || !std::isfinite(v))
+    throw UsageError(option + ": \"" + text + "\" is not a number");
+  return v;
+}
+
+std::uint64_t parseCount(const std::string& option, const std::string& text) {
+  std::uint64_t v = 0;
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, v);
+  if (ec != std::errc() || p != end || text.empty())
+    throw UsageError(option + ": \"" + text + "\" is not a whole number of 0 or more");
+  return v;
+}
+
+std::pair<std::string, std::string> parseAssignment(const std::string& option, const std::string& text,
+                                                    const char* what) {
+  const auto eq = text.find('=');
+  if (eq == std::string::npos || eq == 0)
+    throw UsageError(option + ": expected " + what + "=VALUE, got \"" + text + "\"");
+  return {text.substr(0, eq), text.substr(eq + 1)};
+}
+
+AdMode parseAdMode(const std::string& text) {
+  if (text == "ready") return AdMode::Ready;
+  if (text == "unready") return AdMode::Unready;
+  if (text == "skip") return AdMode::Skip;
+  if (text == "fail") return AdMode::Fail;
+  throw UsageError("--ads: \"" + text + "\" is not one of ready, unready, skip, fail");
+}
+
+std::vector<std::string> parseTrace(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const auto comma = text.find(',', start);
+    const std::string ch = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (ch != "sound" && ch != "particles")
+      throw UsageError("--trace: \"" + ch + "\" is not a trace channel (channels: sound, particles)");
+    out.push_back(ch);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string usage() {
+  return "usage: snackcart [--headless] [options]\n"
+         "  --headless              run without a window (also the case when no display is found)\n"
+         "  --scene NAME            start in scene NAME instead of the build order's first scene\n"
+         "  --set FIELD=VALUE       set a game-state field before the first scene starts (repeatable)\n"
+         "  --script FILE           drive the pointer and the back key from an input script\n"
+         "  --seconds S             run S game seconds (after the script, when one is given)\n"
+         "  --fps N                 frames per game second in headless runs (default 60)\n"
+         "  --seed N                seed of the game's random numbers\n"
+         "  --ads MODE              simulated adverts: ready, unready, skip or fail (default ready)\n"
+         "  --data-dir DIR          where stored integers live (DIR/prefs.txt)\n"
+         "  --trace CHANNELS        also print sound and/or particle events: sound,particles\n"
+         "  --setting NAME=VALUE    override a setting (web hosts, package id, ad game id; repeatable)\n"
+         "  --assets DIR            the assets folder (scenes, sprites, sounds)\n"
+         "  --screenshot T FILE     save the window's picture at game time T (repeatable)\n"
+         "  --fullscreen            fill the screen (window mode)\n"
+         "  --help                  print this text\n";
+}
+
+Options parseOptions(const std::vector<std::string>& args) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string opt = args[i];
+    std::optional<std::string> inlineValue;
+    if (opt.rfind("--", 0) == 0) {
+      if (const auto eq = opt.find('='); eq != std::string::npos) {
+        inlineValue = opt.substr(eq + 1);
+        opt = opt.substr(0, eq);
+      }
+    }
+    auto value = [&]() -> std::string {
+      if (inlineValue) {
+        std::string v = *inlineValue;
+        inlineValue.reset();
+        return v;
+      }
+      if (i + 1 >= args.size()) throw UsageError(opt + ": missing value");
+      return args[++i];
+    };
+    auto flag = [&] {
+      if (inlineValue) throw UsageError(opt + ": takes no value");
+    };
+
+    if (opt == "--headless") {
+      flag();
+      o.headless = true;
+    } else if (opt == "--help" || opt == "-h") {
+      flag();
+      o.help = true;
+    } else if (opt == "--fullscreen") {
+      flag();
+      o.fullscreen = true;
+    } else if (opt == "--scene") {
+      o.scene = value();
+      if (o.scene->empty()) throw UsageError("--scene: missing scene name");
+    } else if (opt == "--set") o.set.push_back(parseAssignment(opt, value(), "FIELD"));
+    else if (opt == "--setting") {
+      auto s = parseAssignment(opt, value(), "NAME");
+      // Checked here so a bad value is a usage error before anything starts.
+      Settings scratch;
+      try {
+        if (!scratch.set(s.first, s.second)) {
+          std::string known;
+          for (auto& [name, v] : scratch.all()) known += (known.empty() ? "" : ", ") + name;
+          throw UsageError("--setting: unknown setting \"" + s.first + "\" (settings: " + known + ")");
+        }
+      } catch (const DataError& e) {
+        throw UsageError(std::string("--setting: ") + e.what());
+      }
+      o.settings.push_back(std::move(s));
+    } else if (opt == "--script") {
+      o.script = value();
+      if (o.script->empty()) throw UsageError("--script: missing file name");
+    } else if (opt == "--seconds") {
+      const std::string text = value();
+      const double s = parseNumber(opt, text);
+      if (s < 0) throw UsageError("--seconds: expected 0 or more, got " + text);
+      o.seconds = s;
+    } else if (opt == "--fps") {
+      const std::uint64_t n = parseCount(opt, value());
+      if (n < 1 || n > 1000) throw UsageError("--fps: expected 1 to 1000 frames per second, got " + std::to_string(n));
+      o.fps = static_cast<int>(n);
+    } else if (opt == "--seed") o.seed = parseCount(opt, value());
+    else if (opt == "--ads") o.ads = parseAdMode(value());
+    else if (opt == "--data-dir") {
+      o.dataDir = value();
+      if (o.dataDir->empty()) throw UsageError("--data-dir: missing folder name");
+    } else if (opt == "--trace") {
+      for (auto& ch : parseTrace(value()))
+        if (std::find(o.trace.begin(), o.trace.end(), ch) == o.trace.end()) o.trace.push_back(ch);
+    } else if (opt == "--assets") {
+      o.assets = value();
+      if (o.assets->empty()) throw UsageError("--assets: missing folder name");
+    } else if (opt == "--screenshot") {
+      if (inlineValue) throw UsageError("--screenshot: expected two values, T FILE");
+      if (i + 2 >= args.size()) throw UsageError("--screenshot: expected two values, T FILE");
+      const double t = parseNumber(opt, args[++i]);
+      if (t < 0) throw UsageError("--screenshot: expected a time of 0 or more, got " + args[i]);
+      const std::string file = args[++i];
+      if (file.empty()) throw UsageError("--screenshot: missing file name");
+      o.screenshots.push_back({t, file});
+    } else if (opt.rfind("-", 0) == 0) {
+      throw UsageError("unknown option " + opt);
+    } else {
+      throw UsageError("unexpected argument \"" + opt + "\"");
+    }
+  }
+  return o;
+}
+
+Options parseOptions(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return parseOptions(args);
+}
+
+fs::path defaultDataDir() {
+  // The XDG rule: a relative XDG_DATA_HOME is ignored.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
+    return fs::path(xdg) / "snackcart";
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/snackcart";
+  return fs::current_path() / "snackcart-data";
+}
+
+fs::path resolveAssetDir(const Options& options, const std::string& argv0) {
+  if (options.assets) return *options.assets;
+  std::error_code ec;
+#ifdef SNACK_ASSET_DIR
+  if (fs::is_directory(SNACK_ASSET_DIR, ec)) return SNACK_ASSET_DIR;
+#endif
+  // An installed copy: assets/ beside the executable.
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = fs::absolute(argv0, ec);
+  if (!ec && exe.has_parent_path()) return exe.parent_path() / "assets";
+  return "assets";
+}
+
+}  // namespace snack

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/adsdk.hpp"
+
+namespace snack {
+
+/// A command line the game cannot run with; the message says what is wrong.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Screenshot {
+  double time = 0;  // game seconds
+  std::filesystem::path file;
+};
+
+/// Everything the command line can say.
+struct Options {
+  bool headless = false;
+  bool help = false;
+  bool fullscreen = false;
+  std::optional<std::string> scene;
+  std::vector<std::pair<std::string, std::string>> set;       // game-state field, value (in order)
+  std::vector<std::pair<std::string, std::string>> settings;  // setting name, value (in order)
+  std::optional<std::filesystem::path> script;
+  std::optional<double> seconds;
+  int fps = 60;
+  std::optional<std::uint64_t> seed;
+  AdMode ads = AdMode::Ready;
+  std::optional<std::filesystem::path> dataDir;
+  std::vector<std::string> trace;  // "sound", "particles"
+  std::optional<std::filesystem::path> assets;
+  std::vector<Screenshot> screenshots;
+
+  float frameTime() const { return 1.0f / static_cast<float>(fps); }
+};
+
+/// Parses argv[1..]; throws UsageError. Both "--scene NAME" and "--scene=NAME" are accepted.
+Options parseOptions(const std::vector<std::string>& args);
+Options parseOptions(int argc, char** argv);
+
+/// The text --help prints and usage errors end with.
+std::string usage();
+
+/// Where stored integers live by default: $XDG_DATA_HOME/snackcart, else ~/.local/share/snackcart.
+std::filesystem::path defaultDataDir();
+
+/// The assets folder: --assets, else the one the build was made from, else ./assets next to
+/// the executable (`argv0`).
+std::filesystem::path resolveAssetDir(const Options& options, const std::string& argv0);
+
+}  // namespace snack

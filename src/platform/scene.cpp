@@ -1,0 +1,752 @@
+#include "platform/scene.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <unordered_set>
+
+#include "platform/argtween.hpp"
+#include "platform/behaviour.hpp"
+#include "platform/components.hpp"
+#include "platform/physics.hpp"
+#include "platform/services.hpp"
+
+namespace snack {
+
+using nlohmann::json;
+
+namespace {
+
+// --- message helpers ---------------------------------------------------------------------
+
+std::string got(const json& j) {
+  std::string s = j.dump();
+  if (s.size() > 40) s = s.substr(0, 37) + "...";
+  return ", got " + s;
+}
+
+std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+
+// A JSON pointer step: "~" and "/" inside a key would otherwise make the path ambiguous.
+std::string step(const std::string& key) {
+  std::string out = "/";
+  for (char c : key) {
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
+  }
+  return out;
+}
+std::string step(std::size_t index) { return "/" + std::to_string(index); }
+
+// Edits between two names, a swap of neighbours counting as one (the commonest typo).
+std::size_t editDistance(const std::string& a, const std::string& b) {
+  auto same = [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  };
+  const std::size_t w = b.size() + 1;
+  std::vector<std::size_t> d((a.size() + 1) * w);
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i * w] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t v = std::min({d[(i - 1) * w + j] + 1, d[i * w + j - 1] + 1,
+                                d[(i - 1) * w + j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+      if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
+        v = std::min(v, d[(i - 2) * w + j - 2] + 1);
+      d[i * w + j] = v;
+    }
+  return d.back();
+}
+
+// What to tell the author after an unknown name: the near miss when there is one (typos are
+// the usual cause), else the list when it is short enough to read on one line.
+std::string hint(const std::string& name, const std::vector<std::string>& known, const char* what) {
+  if (known.empty()) return std::string(" (there are no ") + what + ")";
+  const std::string* best = nullptr;
+  std::size_t bestD = 0;
+  for (auto& k : known) {
+    const std::size_t d = editDistance(name, k);
+    if (!best || d < bestD) best = &k, bestD = d;
+  }
+  if (best && bestD <= std::max<std::size_t>(1, name.size() / 3))
+    return " (did you mean " + inQuotes(*best) + "?)";
+  if (known.size() > 24) return "";
+  std::string list;
+  for (auto& k : known) list += (list.empty() ? "" : ", ") + k;
+  return std::string(" (") + what + ": " + list + ")";
+}
+
+template <class M>
+std::vector<std::string> keysOf(const M& m) {
+  std::vector<std::string> out;
+  for (auto& [k, v] : m) out.push_back(k);
+  return out;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Line and column (both from 1) of the character at a byte offset.
+std::pair<std::size_t, std::size_t> lineColumn(const std::string& text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  std::size_t line = 1, lineStart = 0;
+  for (std::size_t i = 0; i < offset; ++i)
+    if (text[i] == '\n') ++line, lineStart = i + 1;
+  return {line, offset - lineStart + 1};
+}
+
+// nlohmann's message without its "[json.exception...] parse error at line 1, column 2: " lead,
+// since the line and column are given in our own form.
+std::string parseReason(const std::string& what) {
+  const auto at = what.find("parse error");
+  if (at == std::string::npos) return what;
+  const auto colon = what.find(": ", at);
+  return colon == std::string::npos ? what : what.substr(colon + 2);
+}
+
+// --- the reader of one scene file --------------------------------------------------------
+
+struct Enum {
+  const char* name;
+  int value;
+};
+
+class Reader {
+ public:
+  Reader(const BehaviourRegistry& registry, const AssetCatalogue& assets, const std::string& file)
+      : registry_(registry), assets_(assets), file_(file) {}
+
+  SceneData read(const json& doc, const std::string& name) {
+    SceneData out;
+    out.name = name;
+    out.file = file_;
+    keys(doc, "", {"objects", "groups"});
+    if (auto* objs = member(doc, "objects")) {
+      if (!objs->is_array()) fail("/objects", "expected a list of objects" + got(*objs));
+      out.objects.reserve(objs->size());
+      for (std::size_t i = 0; i < objs->size(); ++i)
+        out.objects.push_back(object((*objs)[i], "/objects" + step(i)));
+    }
+    if (auto* groups = member(doc, "groups")) {
+      if (!groups->is_object()) fail("/groups", "expected an object of tween groups by id" + got(*groups));
+      for (auto& [id, entries] : groups->items()) {
+        const std::string gpath = "/groups" + step(id);
+        if (id.empty()) fail(gpath, "empty tween group id");
+        if (!entries.is_array()) fail(gpath, "expected a list of tweens" + got(entries));
+        auto& list = out.groups[id];
+        list.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i)
+          list.push_back(presetTween(entries[i], gpath + step(i)));
+      }
+    }
+    // Names are checked last: a field or a tween may name an object further down the file.
+    for (auto& [objName, path] : namedObjects_)
+      if (!names_.count(objName)) fail(path, "no object named " + inQuotes(objName) + " in this file");
+    return out;
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& path, const std::string& what) const {
+    throw DataError(file_ + ": " + (path.empty() ? std::string("/") : path) + ": " + what);
+  }
+
+  // Every key of an object must be one the loader knows: a typo never silently defaults.
+  void keys(const json& j, const std::string& path, std::initializer_list<const char*> allowed) const {
+    if (!j.is_object()) fail(path, "expected an object" + got(j));
+    for (auto& [k, v] : j.items()) {
+      bool ok = false;
+      for (const char* a : allowed) ok = ok || k == a;
+      if (ok) continue;
+      fail(path + step(k),
+           "unknown key " + inQuotes(k) + hint(k, {allowed.begin(), allowed.end()}, "known keys"));
+    }
+  }
+
+  static const json* member(const json& j, const char* key) {
+    auto it = j.find(key);
+    return it == j.end() ? nullptr : &*it;
+  }
+  const json& required(const json& j, const char* key, const std::string& path) const {
+    if (auto* v = member(j, key)) return *v;
+    fail(path, std::string("missing key \"") + key + "\"");
+  }
+
+  // Reads a value with the same readers as behaviour fields, so messages read alike.
+  template <class T>
+  void value(const json& v, const std::string& path, T& out) const {
+    try {
+      fieldparse::read(v, out);
+    } catch (const DataError& e) {
+      fail(path, e.what());
+    }
+  }
+  template <class T>
+  bool opt(const json& j, const char* key, const std::string& path, T& out) const {
+    auto* v = member(j, key);
+    if (!v) return false;
+    value(*v, path + step(key), out);
+    return true;
+  }
+  template <class T>
+  T req(const json& j, const char* key, const std::string& path) const {
+    T out{};
+    value(required(j, key, path), path + step(key), out);
+    return out;
+  }
+
+  // [x, y] or [x, y, z]; z takes `z` when left out (1 for scales, 0 otherwise).
+  Vec3 vec(const json& v, const std::string& path, float z) const {
+    bool ok = v.is_array() && (v.size() == 2 || v.size() == 3);
+    for (std::size_t i = 0; ok && i < v.size(); ++i) ok = v[i].is_number();
+    if (!ok) fail(path, "expected [x, y] or [x, y, z] of numbers" + got(v));
+    return {v[0].get<float>(), v[1].get<float>(), v.size() == 3 ? v[2].get<float>() : z};
+  }
+  bool optVec(const json& j, const char* key, const std::string& path, Vec3& out, float z) const {
+    auto* v = member(j, key);
+    if (v) out = vec(*v, path + step(key), z);
+    return v != nullptr;
+  }
+
+  bool optColor(const json& j, const char* key, const std::string& path, unsigned& out) const {
+    auto* v = member(j, key);
+    if (!v) return false;
+    const std::string s = v->is_string() ? v->get<std::string>() : std::string();
+    bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
+              std::all_of(s.begin() + 1, s.end(),
+                          [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    if (!ok) fail(path + step(key), "expected a colour \"#rrggbb\" or \"#rrggbbaa\"" + got(*v));
+    unsigned c = static_cast<unsigned>(std::stoul(s.substr(1), nullptr, 16));
+    out = s.size() == 7 ? (c << 8) | 0xffu : c;
+    return true;
+  }
+
+  // Names of modes are read case-insensitively: "pingPong" and "pingpong" are one mode.
+  template <class E>
+  bool optEnum(const json& j, const char* key, const std::string& path, E& out,
+               std::initializer_list<Enum> names, const char* what) const {
+    auto* v = member(j, key);
+    if (!v) return false;
+    std::string list;
+    for (auto& n : names) list += std::string(list.empty() ? "" : ", ") + n.name;
+    if (!v->is_string())
+      fail(path + step(key), std::string("expected ") + what + " (" + list + ")" + got(*v));
+    const std::string s = lower(v->get<std::string>());
+    for (auto& n : names)
+      if (s == lower(n.name)) {
+        out = static_cast<E>(n.value);
+        return true;
+      }
+    fail(path + step(key),
+         std::string("unknown ") + what + " " + inQuotes(v->get<std::string>()) + " (" + list + ")");
+  }
+
+  // A number that must not be negative (seconds, sizes, rates).
+  bool optNonNegative(const json& j, const char* key, const std::string& path, float& out,
+                      const char* what) const {
+    if (!opt(j, key, path, out)) return false;
+    if (out < 0) fail(path + step(key), std::string("expected ") + what + ", 0 or more" + got(j.at(key)));
+    return true;
+  }
+
+  std::string sprite(const json& v, const std::string& path) const {
+    std::string name;
+    value(v, path, name);
+    if (!assets_.hasSprite(name))
+      fail(path,
+           "unknown sprite " + inQuotes(name) + " (no " + assetDir() + "/sprites/" + name + ".svg or .png)");
+    return name;
+  }
+  std::string clip(const json& v, const std::string& path) const {
+    std::string name;
+    value(v, path, name);
+    if (!assets_.hasClip(name))
+      fail(path, "unknown clip " + inQuotes(name) + " (no " + assetDir() + "/sounds/" + name + ".wav)");
+    return name;
+  }
+  std::string assetDir() const {
+    return assets_.dir().empty() ? std::string("assets") : assets_.dir().string();
+  }
+
+  // --- objects -----------------------------------------------------------------------------
+
+  ObjectSpec object(const json& j, const std::string& path) {
+    keys(j, path,
+         {"name", "tag", "active", "keepAlive", "pos", "rot", "scale", "sprite", "collider", "body",
+          "particles", "sound", "text", "animator", "button", "pathTween", "behaviours", "children"});
+    ObjectSpec o;
+    o.name = req<std::string>(j, "name", path);
+    if (o.name.empty()) fail(path + "/name", "expected a non-empty object name");
+    names_.insert(o.name);
+    opt(j, "tag", path, o.tag);
+    opt(j, "active", path, o.active);
+    opt(j, "keepAlive", path, o.keepAlive);
+    optVec(j, "pos", path, o.pos, 0);
+    optVec(j, "rot", path, o.rot, 0);
+    optVec(j, "scale", path, o.scale, 1);
+
+    // The order components are attached in: the renderer before the animator that drives it.
+    if (auto* v = member(j, "sprite")) o.components.push_back(spriteRenderer(*v, path + "/sprite"));
+    if (auto* v = member(j, "collider")) o.components.push_back(collider(*v, path + "/collider"));
+    if (auto* v = member(j, "body")) {
+      if (!member(j, "collider"))
+        fail(path + "/body", "a body needs a \"collider\" on the same object (its shape)");
+      o.components.push_back(body(*v, path + "/body"));
+    }
+    if (auto* v = member(j, "particles")) o.components.push_back(particles(*v, path + "/particles"));
+    if (auto* v = member(j, "sound")) o.components.push_back(sound(*v, path + "/sound"));
+    if (auto* v = member(j, "text")) o.components.push_back(text(*v, path + "/text"));
+    if (auto* v = member(j, "animator")) {
+      if (!member(j, "sprite"))
+        fail(path + "/animator", "an animator needs a \"sprite\" on the same object (the frames show there)");
+      o.components.push_back(animator(*v, path + "/animator"));
+    }
+    if (auto* v = member(j, "button")) {
+      if (!member(j, "collider"))
+        fail(path + "/button", "a button needs a \"collider\" on the same object (its touch area)");
+      auto b = std::make_shared<ToolkitButton>();
+      keys(*v, path + "/button", {"object", "behaviour", "op", "arg", "enabled"});
+      b->onTap = operation(*v, path + "/button");
+      bool on = true;
+      opt(*v, "enabled", path + "/button", on);
+      b->setEnabled(on);
+      o.components.push_back(std::move(b));
+    }
+    if (auto* v = member(j, "pathTween")) {
+      keys(*v, path + "/pathTween", {"enabled"});
+      auto p = std::make_shared<PathTween>();
+      bool on = true;
+      opt(*v, "enabled", path + "/pathTween", on);
+      p->setEnabled(on);
+      o.components.push_back(std::move(p));
+    }
+    if (auto* v = member(j, "behaviours")) {
+      if (!v->is_array()) fail(path + "/behaviours", "expected a list of behaviours" + got(*v));
+      for (std::size_t i = 0; i < v->size(); ++i)
+        o.components.push_back(behaviour((*v)[i], path + "/behaviours" + step(i)));
+    }
+    if (auto* v = member(j, "children")) {
+      if (!v->is_array()) fail(path + "/children", "expected a list of objects" + got(*v));
+      for (std::size_t i = 0; i < v->size(); ++i)
+        o.children.push_back(object((*v)[i], path + "/children" + step(i)));
+    }
+    return o;
+  }
+
+  std::shared_ptr<Component> spriteRenderer(const json& j, const std::string& path) const {
+    keys(j, path, {"sprite", "order", "visible", "size", "pivot", "color", "flipX"});
+    auto r = std::make_shared<SpriteRenderer>();
+    Vec3 v;
+    int order = 0;
+    unsigned color = 0;
+    bool b = true;
+    // A given size wins over the sprite's own, so it is set first.
+    if (optVec(j, "size", path, v, 0)) r->setSize(v);
+    r->setSprite(sprite(required(j, "sprite", path), path + "/sprite"), assets_);
+    if (opt(j, "order", path, order)) r->setOrder(order);
+    if (opt(j, "visible", path, b)) r->setVisible(b);
+    if (optVec(j, "pivot", path, v, 0)) r->setPivot(v);
+    if (optColor(j, "color", path, color)) r->setColor(color);
+    if (opt(j, "flipX", path, b)) r->setFlipX(b);
+    return r;
+  }
+
+  std::shared_ptr<Component> collider(const json& j, const std::string& path) const {
+    keys(j, path, {"size", "center", "enabled", "trigger"});
+    auto c = std::make_shared<BoxCollider>();
+    Vec3 v;
+    bool b = true;
+    if (optVec(j, "size", path, v, 0)) c->setSize(v);
+    if (optVec(j, "center", path, v, 0)) c->setCenter(v);
+    if (opt(j, "enabled", path, b)) c->setEnabled(b);
+    if (opt(j, "trigger", path, b)) c->setTrigger(b);
+    return c;
+  }
+
+  std::shared_ptr<Component> body(const json& j, const std::string& path) const {
+    keys(j, path, {"type", "gravityScale", "linearDamping", "fixedRotation", "velocity", "enabled"});
+    auto p = std::make_shared<PhysicsBody>();
+    optEnum(j, "type", path, p->type,
+            {{"static", int(BodyType::Static)},
+             {"kinematic", int(BodyType::Kinematic)},
+             {"dynamic", int(BodyType::Dynamic)}},
+            "body type");
+    opt(j, "gravityScale", path, p->gravityScale);
+    optNonNegative(j, "linearDamping", path, p->linearDamping, "a damping");
+    opt(j, "fixedRotation", path, p->fixedRotation);
+    optVec(j, "velocity", path, p->initialVelocity, 0);
+    bool on = true;
+    if (opt(j, "enabled", path, on)) p->setEnabled(on);
+    return p;
+  }
+
+  std::shared_ptr<Component> particles(const json& j, const std::string& path) const {
+    keys(j, path,
+         {"burst", "rate", "duration", "lifetime", "speed", "spread", "direction", "gravity", "size",
+          "endSize", "color", "endColor", "sprite", "order", "loop", "enabled"});
+    auto p = std::make_shared<ParticleEffect>();
+    ParticleSettings& s = p->settings;
+    if (opt(j, "burst", path, s.burst) && s.burst < 0)
+      fail(path + "/burst", "expected a particle count, 0 or more");
+    optNonNegative(j, "rate", path, s.rate, "particles per second");
+    optNonNegative(j, "duration", path, s.duration, "a number of seconds");
+    optNonNegative(j, "lifetime", path, s.lifetime, "a number of seconds");
+    opt(j, "speed", path, s.speed);
+    opt(j, "spread", path, s.spread);
+    opt(j, "direction", path, s.direction);
+    opt(j, "gravity", path, s.gravity);
+    optNonNegative(j, "size", path, s.size, "a size");
+    optNonNegative(j, "endSize", path, s.endSize, "a size");
+    optColor(j, "color", path, s.color);
+    optColor(j, "endColor", path, s.endColor);
+    if (auto* v = member(j, "sprite")) {
+      value(*v, path + "/sprite", s.sprite);
+      if (!s.sprite.empty()) sprite(*v, path + "/sprite");  // empty: round dots
+    }
+    opt(j, "order", path, s.order);
+    opt(j, "loop", path, s.loop);
+    bool on = true;
+    if (opt(j, "enabled", path, on)) p->setEnabled(on);
+    return p;
+  }
+
+  std::shared_ptr<Component> sound(const json& j, const std::string& path) const {
+    keys(j, path, {"clip", "volume", "loop", "playOnStart", "enabled"});
+    auto s = std::make_shared<SoundSource>();
+    s->setClip(clip(required(j, "clip", path), path + "/clip"), assets_);
+    if (opt(j, "volume", path, s->volume) && (s->volume < 0 || s->volume > 1))
+      fail(path + "/volume", "expected a volume from 0 to 1" + got(j.at("volume")));
+    opt(j, "loop", path, s->loop);
+    opt(j, "playOnStart", path, s->playOnStart);
+    bool on = true;
+    if (opt(j, "enabled", path, on)) s->setEnabled(on);
+    return s;
+  }
+
+  std::shared_ptr<Component> text(const json& j, const std::string& path) const {
+    keys(j, path, {"text", "size", "color", "outline", "align", "order", "enabled"});
+    auto t = std::make_shared<TextMesh>();
+    std::string s;
+    if (opt(j, "text", path, s)) t->setText(std::move(s));
+    optNonNegative(j, "size", path, t->size, "a size");
+    optColor(j, "color", path, t->color);
+    optColor(j, "outline", path, t->outline);
+    optEnum(j, "align", path, t->align,
+            {{"left", int(TextAlign::Left)},
+             {"center", int(TextAlign::Center)},
+             {"right", int(TextAlign::Right)}},
+            "alignment");
+    opt(j, "order", path, t->order);
+    bool on = true;
+    if (opt(j, "enabled", path, on)) t->setEnabled(on);
+    return t;
+  }
+
+  std::shared_ptr<Component> animator(const json& j, const std::string& path) const {
+    keys(j, path, {"clips", "default", "playOnStart", "enabled"});
+    auto a = std::make_shared<SpriteAnimator>();
+    if (auto* clips = member(j, "clips")) {
+      if (!clips->is_array()) fail(path + "/clips", "expected a list of clips" + got(*clips));
+      for (std::size_t i = 0; i < clips->size(); ++i) {
+        const json& c = (*clips)[i];
+        const std::string cpath = path + "/clips" + step(i);
+        keys(c, cpath, {"name", "frames", "fps", "wrap"});
+        AnimationClip clip;
+        clip.name = req<std::string>(c, "name", cpath);
+        for (auto& other : a->clips)
+          if (other.name == clip.name) fail(cpath + "/name", "a second clip named " + inQuotes(clip.name));
+        const json& frames = required(c, "frames", cpath);
+        if (!frames.is_array() || frames.empty())
+          fail(cpath + "/frames", "expected a list of sprite names" + got(frames));
+        for (std::size_t f = 0; f < frames.size(); ++f)
+          clip.frames.push_back(sprite(frames[f], cpath + "/frames" + step(f)));
+        if (opt(c, "fps", cpath, clip.fps) && clip.fps <= 0)
+          fail(cpath + "/fps", "expected frames per second above 0" + got(c.at("fps")));
+        optEnum(c, "wrap", cpath, clip.wrap,
+                {{"once", int(WrapMode::Once)},
+                 {"loop", int(WrapMode::Loop)},
+                 {"pingPong", int(WrapMode::PingPong)}},
+                "wrap mode");
+        a->clips.push_back(std::move(clip));
+      }
+    }
+    if (opt(j, "default", path, a->defaultClip) &&
+        std::none_of(a->clips.begin(), a->clips.end(), [&](auto& c) { return c.name == a->defaultClip; })) {
+      std::vector<std::string> names;
+      for (auto& c : a->clips) names.push_back(c.name);
+      fail(path + "/default",
+           "no clip named " + inQuotes(a->defaultClip) + hint(a->defaultClip, names, "clips"));
+    }
+    opt(j, "playOnStart", path, a->playOnStart);
+    if (a->playOnStart && a->clips.empty()) fail(path + "/playOnStart", "there is no clip to play");
+    bool on = true;
+    if (opt(j, "enabled", path, on)) a->setEnabled(on);
+    return a;
+  }
+
+  // A call into a named operation of a behaviour type: the type and the operation must
+  // exist, and an "arg" needs an operation that takes a number.
+  OperationCall operation(const json& j, const std::string& path) const {
+    OperationCall c;
+    c.object = req<std::string>(j, "object", path);
+    if (c.object.empty()) fail(path + "/object", "expected a non-empty object name");
+    c.behaviour = req<std::string>(j, "behaviour", path);
+    const BehaviourType* t = registry_.find(c.behaviour);
+    if (!t)
+      fail(path + "/behaviour", "unknown behaviour type " + inQuotes(c.behaviour) + typeHint(c.behaviour));
+    c.op = req<std::string>(j, "op", path);
+    c.hasArg = opt(j, "arg", path, c.arg);
+    const bool plain = t->ops.count(c.op) != 0, withArg = t->intOps.count(c.op) != 0;
+    if (c.hasArg && !withArg) {
+      if (plain)
+        fail(path + "/arg",
+             "operation " + inQuotes(c.op) + " of " + inQuotes(c.behaviour) + " takes no number");
+      fail(path + "/op", "behaviour " + inQuotes(c.behaviour) + " has no operation " + inQuotes(c.op) +
+                             " that takes a number" +
+                             hint(c.op, keysOf(t->intOps), "operations with a number"));
+    }
+    if (!c.hasArg && !plain) {
+      if (withArg)
+        fail(path + "/op",
+             "operation " + inQuotes(c.op) + " of " + inQuotes(c.behaviour) + " needs a number (\"arg\")");
+      fail(path + "/op", "behaviour " + inQuotes(c.behaviour) + " has no operation " + inQuotes(c.op) +
+                             hint(c.op, keysOf(t->ops), "operations"));
+    }
+    return c;
+  }
+
+  std::string typeHint(const std::string& name) const {
+    return hint(name, registry_.names(), "behaviour types");
+  }
+
+  std::shared_ptr<Component> behaviour(const json& j, const std::string& path) {
+    keys(j, path, {"type", "enabled", "fields"});
+    const std::string type = req<std::string>(j, "type", path);
+    const BehaviourType* t = registry_.find(type);
+    if (!t) fail(path + "/type", "unknown behaviour type " + inQuotes(type) + typeHint(type));
+    std::shared_ptr<Behaviour> b = registry_.create(type);
+    bool on = true;
+    if (opt(j, "enabled", path, on)) b->setEnabled(on);
+    const json* fields = member(j, "fields");
+    if (fields) {
+      const std::string fpath = path + "/fields";
+      if (!fields->is_object()) fail(fpath, "expected an object of fields by name" + got(*fields));
+      for (auto& [name, v] : fields->items()) {
+        auto it = t->fields.find(name);
+        if (it == t->fields.end())
+          fail(fpath + step(name), "unknown field " + inQuotes(name) + " of behaviour " + inQuotes(type) +
+                                       hint(name, keysOf(t->fields), "fields"));
+        // Field readers say what they expected; the place is ours to add.
+        try {
+          it->second(*b, v);
+        } catch (const DataError& e) {
+          fail(fpath + step(name), e.what());
+        } catch (const json::exception& e) {
+          fail(fpath + step(name), parseReason(e.what()));
+        } catch (const std::exception& e) {
+          fail(fpath + step(name), e.what());
+        }
+      }
+    }
+    // Object names the fields hold (defaults included) must name objects of this file.
+    for (auto& visit : t->refs)
+      visit(*b, [&](ObjectField& f) {
+        if (!f.name.empty()) namedObjects_.emplace_back(f.name, refPath(fields, path, f.name));
+      });
+    return b;
+  }
+
+  // Where a name held by an object field was written: the field (or its list entry) whose
+  // value is that name; the behaviour itself when the name is the type's default.
+  static std::string refPath(const json* fields, const std::string& path, const std::string& name) {
+    if (fields) {
+      for (auto& [k, v] : fields->items()) {
+        if (v.is_string() && v.get<std::string>() == name) return path + "/fields" + step(k);
+        if (v.is_array())
+          for (std::size_t i = 0; i < v.size(); ++i)
+            if (v[i].is_string() && v[i].get<std::string>() == name)
+              return path + "/fields" + step(k) + step(i);
+      }
+    }
+    return path;
+  }
+
+  // --- preset tween groups -----------------------------------------------------------------
+
+  PresetTween presetTween(const json& j, const std::string& path) {
+    keys(j, path,
+         {"target", "property", "to", "duration", "delay", "ease", "loops", "loopType", "onComplete"});
+    PresetTween p;
+    p.target = req<std::string>(j, "target", path);
+    if (p.target.empty()) fail(path + "/target", "expected a non-empty object name");
+    namedObjects_.emplace_back(p.target, path + "/target");
+    if (!member(j, "property")) fail(path, "missing key \"property\"");
+    optEnum(j, "property", path, p.prop,
+            {{"position", int(TweenProp::Position)},
+             {"localPosition", int(TweenProp::LocalPosition)},
+             {"x", int(TweenProp::X)},
+             {"y", int(TweenProp::Y)},
+             {"localY", int(TweenProp::LocalY)},
+             {"rotation", int(TweenProp::Rotation)},
+             {"scale", int(TweenProp::Scale)},
+             {"xScale", int(TweenProp::XScale)},
+             {"yScale", int(TweenProp::YScale)}},
+            "property");
+    const json& to = required(j, "to", path);
+    switch (p.prop) {
+      case TweenProp::X:
+      case TweenProp::Y:
+      case TweenProp::LocalY:
+      case TweenProp::XScale:
+      case TweenProp::YScale: {
+        float v = 0;
+        value(to, path + "/to", v);
+        p.to = {v, 0, 0};
+        break;
+      }
+      case TweenProp::Scale:
+        p.to = vec(to, path + "/to", 1);
+        break;
+      default:
+        p.to = vec(to, path + "/to", 0);
+    }
+    optNonNegative(j, "duration", path, p.duration, "a number of seconds");
+    optNonNegative(j, "delay", path, p.delay, "a number of seconds");
+    if (auto* e = member(j, "ease")) {
+      std::string name;
+      value(*e, path + "/ease", name);
+      auto parsed = parseEase(name);
+      if (!parsed)
+        fail(path + "/ease",
+             "unknown ease " + inQuotes(name) + " (such as \"Linear\", \"OutQuad\", \"OutBack\")");
+      p.ease = *parsed;
+    }
+    if (opt(j, "loops", path, p.loops) && p.loops != -1 && p.loops < 1)
+      fail(path + "/loops",
+           "expected a loop count of 1 or more, or -1 for endless, got " + std::to_string(p.loops));
+    optEnum(j, "loopType", path, p.loopType,
+            {{"restart", int(LoopType::Restart)},
+             {"yoyo", int(LoopType::Yoyo)},
+             {"incremental", int(LoopType::Incremental)}},
+            "loop type");
+    if (auto* c = member(j, "onComplete")) {
+      keys(*c, path + "/onComplete", {"object", "behaviour", "op", "arg"});
+      p.onComplete = operation(*c, path + "/onComplete");
+      p.hasOnComplete = true;
+    }
+    return p;
+  }
+
+  const BehaviourRegistry& registry_;
+  const AssetCatalogue& assets_;
+  const std::string& file_;
+  std::unordered_set<std::string> names_;
+  std::vector<std::pair<std::string, std::string>> namedObjects_;  // name, where it was written
+};
+
+json parseJson(const std::string& text, const std::string& file) {
+  try {
+    return json::parse(text);
+  } catch (const json::parse_error& e) {
+    // nlohmann counts the bytes read up to and including the offending one.
+    const auto [line, column] = lineColumn(text, e.byte == 0 ? 0 : e.byte - 1);
+    throw DataError(file + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
+                    ": invalid JSON: " + parseReason(e.what()));
+  }
+}
+
+std::string readText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw DataError(file.string() + ": cannot open the file");
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) throw DataError(file.string() + ": cannot read the file");
+  return s.str();
+}
+
+}  // namespace
+
+// --- SceneLoader -------------------------------------------------------------------------
+
+SceneData SceneLoader::parse(const json& doc, const std::string& name, const std::string& file) const {
+  return Reader(registry_, assets_, file).read(doc, name);
+}
+
+SceneData SceneLoader::parseText(const std::string& text, const std::string& name,
+                                 const std::string& file) const {
+  return parse(parseJson(text, file), name, file);
+}
+
+SceneData SceneLoader::loadFile(const std::filesystem::path& file) const {
+  return parseText(readText(file), file.stem().string(), file.string());
+}
+
+// --- SceneCatalogue ----------------------------------------------------------------------
+
+SceneCatalogue SceneCatalogue::loadDir(const std::filesystem::path& sceneDir, const SceneLoader& loader) {
+  const std::filesystem::path buildFile = sceneDir / "build.json";
+  const std::string bf = buildFile.string();
+  const json doc = parseJson(readText(buildFile), bf);
+  auto fail = [&](const std::string& path, const std::string& what) {
+    throw DataError(bf + ": " + path + ": " + what);
+  };
+  if (!doc.is_object()) fail("/", "expected an object" + got(doc));
+  for (auto& [k, v] : doc.items())
+    if (k != "scenes") fail(step(k), "unknown key " + inQuotes(k) + " (known keys: scenes)");
+  auto it = doc.find("scenes");
+  if (it == doc.end()) fail("/", "missing key \"scenes\"");
+  if (!it->is_array() || it->empty())
+    fail("/scenes", "expected a list of scene names, at least one" + got(*it));
+
+  SceneCatalogue cat;
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < it->size(); ++i) {
+    const json& v = (*it)[i];
+    const std::string path = "/scenes" + step(i);
+    if (!v.is_string()) fail(path, "expected a scene name" + got(v));
+    const std::string name = v.get<std::string>();
+    // A scene name is the stem of a file in this folder, never a path to elsewhere.
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+      fail(path, "expected a scene name (the stem of a file in " + sceneDir.string() + ")" + got(v));
+    if (!seen.insert(name).second) fail(path, "scene " + inQuotes(name) + " is listed twice");
+    const std::filesystem::path file = sceneDir / (name + ".json");
+    if (!std::filesystem::is_regular_file(file)) fail(path, "no scene file " + file.string());
+    cat.add(loader.loadFile(file));
+  }
+  return cat;
+}
+
+void SceneCatalogue::add(SceneData scene) {
+  const std::string name = scene.name;
+  // Adding a scene again replaces its data and keeps its place in the build order.
+  if (!scenes_.count(name)) order_.push_back(name);
+  scenes_[name] = std::make_shared<const SceneData>(std::move(scene));
+}
+
+const SceneData* SceneCatalogue::find(const std::string& name) const {
+  auto it = scenes_.find(name);
+  return it == scenes_.end() ? nullptr : it->second.get();
+}
+
+int SceneCatalogue::indexOf(const std::string& name) const {
+  auto it = std::find(order_.begin(), order_.end(), name);
+  return it == order_.end() ? -1 : static_cast<int>(it - order_.begin());
+}
+
+const std::string& SceneCatalogue::nameAt(int index) const {
+  if (index < 0 || index >= size())
+    throw MissingObject("no scene at build index " + std::to_string(index) + " (the build has " +
+                        std::to_string(size()) + ")");
+  return order_[static_cast<std::size_t>(index)];
+}
+
+}  // namespace snack

@@ -1,0 +1,123 @@
+#include "platform/sdl/audio.hpp"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace snack {
+
+namespace {
+std::string sdlError() {
+  const char* e = SDL_GetError();
+  return (e && *e) ? e : "unknown error";
+}
+}  // namespace
+
+SdlAudio::SdlAudio(const AssetCatalogue& assets) : assets_(assets) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    pendingWarning_ = "no audio device (" + sdlError() + "): the game runs silent";
+    return;
+  }
+  subsystem_ = true;
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    pendingWarning_ = "no audio device (" + sdlError() + "): the game runs silent";
+    return;
+  }
+  open_ = true;
+  channelVoice_.assign(static_cast<std::size_t>(Mix_AllocateChannels(16)), 0);
+}
+
+SdlAudio::~SdlAudio() {
+  if (open_) {
+    Mix_HaltChannel(-1);
+    for (auto& [name, c] : chunks_)
+      if (c) Mix_FreeChunk(c);
+    Mix_CloseAudio();
+  }
+  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudio::setWarn(Warn warn) {
+  warn_ = std::move(warn);
+  if (warn_ && !pendingWarning_.empty()) {
+    warn_(pendingWarning_);
+    pendingWarning_.clear();
+  }
+}
+
+void SdlAudio::warn(const std::string& text) {
+  if (warn_) warn_(text);
+}
+
+Mix_Chunk* SdlAudio::chunk(const std::string& clip) {
+  auto it = chunks_.find(clip);
+  if (it != chunks_.end()) return it->second;
+  Mix_Chunk* c = nullptr;
+  if (auto file = assets_.clipFile(clip)) {
+    c = Mix_LoadWAV(file->c_str());
+    if (!c) warn("sound " + clip + ": cannot load " + file->string() + ": " + sdlError());
+  } else {
+    warn("sound " + clip + " has no file in the sounds folder; it stays silent");
+  }
+  chunks_.emplace(clip, c);
+  return c;
+}
+
+int SdlAudio::freeChannel() {
+  const int n = static_cast<int>(channelVoice_.size());
+  for (int ch = 0; ch < n; ++ch)
+    if (!Mix_Playing(ch)) return ch;
+  if (n >= kMaxChannels) return -1;
+  const int grown = Mix_AllocateChannels(std::min(kMaxChannels, n * 2));
+  channelVoice_.resize(static_cast<std::size_t>(grown), 0);
+  return grown > n ? n : -1;
+}
+
+void SdlAudio::play(std::uint64_t voice, const std::string& clip, float volume, bool loop) {
+  if (!open_) return;
+  stop(voice);
+  Mix_Chunk* c = chunk(clip);
+  if (!c) return;
+  // Picking the channel ourselves keeps the channel -> voice table exact: a finished voice's
+  // channel can be reused by another voice, and the old voice must not stop the new sound.
+  const int ch = freeChannel();
+  if (ch < 0) return;  // every channel busy: this sound is dropped, the game goes on
+  const auto slot = static_cast<std::size_t>(ch);
+  if (channelVoice_[slot] != 0) voices_.erase(channelVoice_[slot]);
+  Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+  if (Mix_PlayChannel(ch, c, loop ? -1 : 0) < 0) return;
+  if (paused_) Mix_Pause(ch);
+  channelVoice_[slot] = voice;
+  voices_[voice] = ch;
+}
+
+void SdlAudio::stop(std::uint64_t voice) {
+  auto it = voices_.find(voice);
+  if (it == voices_.end()) return;
+  const int ch = it->second;
+  if (channelVoice_[static_cast<std::size_t>(ch)] == voice) {
+    Mix_HaltChannel(ch);
+    channelVoice_[static_cast<std::size_t>(ch)] = 0;
+  }
+  voices_.erase(it);
+}
+
+void SdlAudio::pauseAll() {
+  paused_ = true;
+  if (open_) Mix_Pause(-1);
+}
+
+void SdlAudio::resumeAll() {
+  paused_ = false;
+  if (open_) Mix_Resume(-1);
+}
+
+bool SdlAudio::voicePlaying(std::uint64_t voice) const {
+  auto it = voices_.find(voice);
+  if (it == voices_.end()) return false;
+  return channelVoice_[static_cast<std::size_t>(it->second)] == voice && Mix_Playing(it->second);
+}
+
+}  // namespace snack

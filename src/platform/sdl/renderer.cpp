@@ -1,0 +1,494 @@
+#include "platform/sdl/renderer.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <system_error>
+
+#include "platform/errors.hpp"
+
+namespace snack {
+
+namespace {
+
+// Tried in this order when the settings name no font: Debian, Arch, Fedora.
+constexpr std::array kFontFallbacks = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/dejavu-sans-fonts/DejaVuSans-Bold.ttf",
+};
+
+// Sprite textures come in quarter-octave steps (about 19% apart): a zoom or a resize gets a
+// sharp texture again, while a scale tween only re-rasterises a handful of times.
+constexpr float kStepsPerOctave = 4;
+
+SDL_Color toColor(unsigned rgba) {
+  return {static_cast<Uint8>(rgba >> 24), static_cast<Uint8>(rgba >> 16), static_cast<Uint8>(rgba >> 8),
+          static_cast<Uint8>(rgba)};
+}
+
+float columnLength(const Affine& m, int c) {
+  return std::sqrt(m.m[0][c] * m.m[0][c] + m.m[1][c] * m.m[1][c] + m.m[2][c] * m.m[2][c]);
+}
+
+unsigned lerpColor(unsigned a, unsigned b, float t) {
+  unsigned out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const float ca = static_cast<float>((a >> shift) & 0xffu), cb = static_cast<float>((b >> shift) & 0xffu);
+    const auto c = static_cast<unsigned>(std::lround(ca + (cb - ca) * t));
+    out |= std::min(c, 255u) << shift;
+  }
+  return out;
+}
+
+std::string sdlError() {
+  const char* e = SDL_GetError();
+  return (e && *e) ? e : "unknown error";
+}
+
+// TTF_Init counts its callers, so each renderer holds one reference of its own.
+struct TtfRef {
+  TtfRef() {
+    if (TTF_Init() != 0) throw DataError("cannot start the font library: " + sdlError());
+  }
+};
+
+SDL_Texture* makeTexture(SDL_Renderer* r, SDL_Surface* s) {
+  SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+  if (t) {
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  }
+  return t;
+}
+
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* target, const AssetCatalogue& assets, const Settings& settings)
+    : r_(target), assets_(assets) {
+  TtfRef ttf;
+  std::vector<std::string> tried;
+  if (!settings.fontPath.empty()) {
+    tried.push_back(settings.fontPath);  // a font the player asked for is not silently replaced
+  } else {
+    for (const char* p : kFontFallbacks) tried.emplace_back(p);
+  }
+  std::string why;
+  for (const auto& path : tried) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) continue;
+    font_ = TTF_OpenFont(path.c_str(), 100);
+    if (font_) {
+      fontFile_ = path;
+      break;
+    }
+    why = ": " + sdlError();
+  }
+  if (!font_) {
+    TTF_Quit();
+    std::string list;
+    for (const auto& p : tried) list += (list.empty() ? "" : ", ") + p;
+    throw DataError("font DejaVu Sans Bold not found (tried " + list + ")" + why);
+  }
+  fontPt_ = 100;
+  int minx, maxx, miny, maxy, adv;
+  if (TTF_GlyphMetrics32(font_, 'H', &minx, &maxx, &miny, &maxy, &adv) == 0 && maxy > 0)
+    capPerPt_ = static_cast<float>(maxy) / 100.0f;
+
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(r_, &info) == 0) {
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 && !getenv("NOEX");
+    if (info.max_texture_width > 0)
+      maxTexture_ = std::min({maxTexture_, info.max_texture_width, info.max_texture_height});
+  }
+
+  // The particle dot: white, so each particle's colour tints it; a soft one-pixel rim.
+  constexpr int kDisc = 64;
+  if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kDisc, kDisc, 32, SDL_PIXELFORMAT_RGBA32)) {
+    const float c = kDisc / 2.0f;
+    for (int y = 0; y < kDisc; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+      for (int x = 0; x < kDisc; ++x) {
+        const float d = std::hypot(static_cast<float>(x) + 0.5f - c, static_cast<float>(y) + 0.5f - c);
+        const float a = std::clamp(c - d, 0.0f, 1.0f);
+        row[x] = SDL_MapRGBA(s->format, 255, 255, 255, static_cast<Uint8>(a * 255));
+      }
+    }
+    disc_.tex = makeTexture(r_, s);
+    disc_.w = disc_.h = kDisc;
+    SDL_FreeSurface(s);
+  }
+  items_.reserve(512);
+}
+
+Renderer::~Renderer() {
+  for (auto& [name, s] : sprites_)
+    for (auto& [k, t] : s.buckets) destroyTexture(t);
+  for (auto& [text, list] : texts_)
+    for (auto& t : list) destroyTexture(t.t);
+  destroyTexture(disc_);
+  if (font_) TTF_CloseFont(font_);
+  TTF_Quit();
+}
+
+void Renderer::destroyTexture(Texture& t) {
+  if (t.tex) SDL_DestroyTexture(t.tex);
+  cacheBytes_ -= std::min(cacheBytes_, static_cast<std::size_t>(t.w) * static_cast<std::size_t>(t.h) * 4);
+  t = {};
+}
+
+int Renderer::outputWidth() const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(r_, &w, &h);
+  return w;
+}
+
+int Renderer::outputHeight() const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(r_, &w, &h);
+  return h;
+}
+
+// --- the frame ---------------------------------------------------------------------------
+
+void Renderer::draw(Engine& engine) {
+  ++frame_;
+  stats_ = {};
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(r_, &w, &h);
+  const Camera& cam = engine.camera();
+  ppu_ = static_cast<float>(h) / (2 * cam.halfHeight);
+  camX_ = cam.position.x;
+  camY_ = cam.position.y;
+  halfW_ = static_cast<float>(w) * 0.5f;
+  halfH_ = static_cast<float>(h) * 0.5f;
+
+  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+  SDL_RenderClear(r_);
+
+  collect(engine);
+  for (const Item& it : items_) {
+    switch (it.kind) {
+      case 0: drawSprite(engine, static_cast<const SpriteRenderer&>(*it.c)); break;
+      case 1: drawTextMesh(static_cast<const TextMesh&>(*it.c)); break;
+      default: drawParticles(engine, static_cast<const ParticleEffect&>(*it.c)); break;
+    }
+  }
+  if (cacheBytes_ > kCacheBudgetBytes) evict();
+}
+
+void Renderer::collect(const Engine& engine) {
+  items_.clear();
+  engine.forEachObject([this](const GameObject& o) {
+    if (!o.activeInHierarchy()) return;
+    bool haveZ = false;
+    float z = 0;
+    for (const auto& c : o.components()) {
+      if (!c->enabled()) continue;
+      int kind, order;
+      if (const auto* s = dynamic_cast<const SpriteRenderer*>(c.get())) {
+        if (s->sprite().empty() || (s->color() & 0xffu) == 0) continue;
+        kind = 0;
+        order = s->order();
+      } else if (const auto* t = dynamic_cast<const TextMesh*>(c.get())) {
+        if (t->text().empty() || (t->color & 0xffu) == 0) continue;
+        kind = 1;
+        order = t->order;
+      } else if (const auto* p = dynamic_cast<const ParticleEffect*>(c.get())) {
+        if (p->particles().empty()) continue;
+        kind = 2;
+        order = p->settings.order;
+      } else {
+        continue;
+      }
+      if (!haveZ) {
+        z = o.transform().worldMatrix().t.z;
+        haveZ = true;
+      }
+      items_.push_back({order, z, o.serial(), kind, c.get()});
+    }
+  });
+  std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+    if (a.order != b.order) return a.order < b.order;
+    if (a.z != b.z) return a.z > b.z;  // larger z is farther away: drawn first
+    if (a.serial != b.serial) return a.serial < b.serial;
+    return a.kind < b.kind;
+  });
+}
+
+void Renderer::quad(SDL_Texture* tex, const Affine& m, float x0, float y0, float x1, float y1, unsigned rgba,
+                    bool flipX) {
+  const SDL_Color col = toColor(rgba);
+  if (software_) {
+    // The software renderer draws free triangles slowly, but rotated and scaled copies fast:
+    // a quad whose axes stay at right angles (no skew from turning about y and z together)
+    // goes that way.
+    const float ax = m.m[0][0] * ppu_, ay = -m.m[1][0] * ppu_, bx = m.m[0][1] * ppu_, by = -m.m[1][1] * ppu_;
+    const float la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+    if (la > 0 && lb > 0 && std::abs(ax * bx + ay * by) <= 1e-4f * la * lb) {
+      const Vec3 c = m.apply({(x0 + x1) * 0.5f, (y0 + y1) * 0.5f, 0});
+      const float w = std::abs(x1 - x0) * la, h = std::abs(y1 - y0) * lb;
+      const SDL_FRect dst{(c.x - camX_) * ppu_ + halfW_ - w / 2, -(c.y - camY_) * ppu_ + halfH_ - h / 2, w, h};
+      // The texture's x follows the local x axis; its downward v must follow the local -y.
+      const float angle = std::atan2(ay, ax);
+      const bool mirrored = (-std::sin(angle)) * (-bx) + std::cos(angle) * (-by) < 0;
+      int flip = SDL_FLIP_NONE;
+      if (flipX) flip |= SDL_FLIP_HORIZONTAL;
+      if (mirrored) flip |= SDL_FLIP_VERTICAL;
+      SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+      SDL_SetTextureAlphaMod(tex, col.a);
+      SDL_RenderCopyExF(r_, tex, nullptr, &dst, angle / kDegToRad, nullptr, static_cast<SDL_RendererFlip>(flip));
+      return;
+    }
+  }
+  const float u0 = flipX ? 1.0f : 0.0f, u1 = flipX ? 0.0f : 1.0f;
+  auto vertex = [&](float x, float y, float u, float v) {
+    const Vec3 w = m.apply({x, y, 0});
+    return SDL_Vertex{{(w.x - camX_) * ppu_ + halfW_, -(w.y - camY_) * ppu_ + halfH_}, col, {u, v}};
+  };
+  // The texture's top-left is the local top-left (y up in the world, down on screen).
+  const SDL_Vertex v[4] = {vertex(x0, y1, u0, 0), vertex(x1, y1, u1, 0), vertex(x1, y0, u1, 1),
+                           vertex(x0, y0, u0, 1)};
+  static constexpr int kIdx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(r_, tex, v, 4, kIdx, 6);
+}
+
+void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
+  const Affine m = s.gameObject().transform().worldMatrix();
+  const Vec3 size = s.size();
+  // Column lengths ignore rotation, so a coin spinning about y keeps its texture.
+  const float needW = std::abs(size.x) * columnLength(m, 0) * ppu_;
+  const float needH = std::abs(size.y) * columnLength(m, 1) * ppu_;
+  if (needW < 0.25f || needH < 0.25f) return;
+  const Texture* t = spriteTexture(&engine, s.sprite(), needW, needH);
+  if (!t) return;
+  const Vec3 p = s.pivot();
+  quad(t->tex, m, -p.x * size.x, -p.y * size.y, (1 - p.x) * size.x, (1 - p.y) * size.y, s.color(), s.flipX());
+  ++stats_.sprites;
+}
+
+const Renderer::Texture* Renderer::spriteTexture(Engine* engine, const std::string& sprite, float needW,
+                                                 float needH) {
+  auto it = sprites_.find(sprite);
+  if (it == sprites_.end()) {
+    SpriteTextures st;
+    if (auto f = assets_.spriteFile(sprite)) {
+      st.file = *f;
+      std::string ext = f->extension().string();
+      std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+      st.raster = ext != ".svg";
+      // The catalogue's size is the drawing's own size in pixels at scale 1.
+      const auto size = assets_.spriteSize(sprite).value_or(std::pair{1.0f, 1.0f});
+      st.nativeW = std::max(1.0f, size.first * AssetCatalogue::kPixelsPerUnit);
+      st.nativeH = std::max(1.0f, size.second * AssetCatalogue::kPixelsPerUnit);
+    } else {
+      st.failed = true;
+      if (engine) engine->warn("sprite " + sprite + " has no image file; it is not drawn");
+    }
+    it = sprites_.emplace(sprite, std::move(st)).first;
+  }
+  SpriteTextures& st = it->second;
+  if (st.failed) return nullptr;
+
+  int bucket = 0;
+  int wantW = 0;
+  if (!st.raster) {
+    const float f = std::max(needW / st.nativeW, needH / st.nativeH);
+    bucket = static_cast<int>(std::ceil(kStepsPerOctave * std::log2(f) - 1e-3f));
+    const float largest = std::max(st.nativeW, st.nativeH);
+    while (bucket > -64 && largest * std::exp2(static_cast<float>(bucket) / kStepsPerOctave) > maxTexture_)
+      --bucket;
+    wantW = std::max(1, static_cast<int>(std::ceil(st.nativeW * std::exp2(bucket / kStepsPerOctave) - 1e-3f)));
+  }
+  for (auto& [k, t] : st.buckets) {
+    if (k == bucket || st.raster) {
+      t.lastUsed = frame_;
+      st.lastSize = {t.w, t.h};
+      return &t;
+    }
+  }
+
+  SDL_Surface* surf = nullptr;
+  if (st.raster) {
+    surf = IMG_Load(st.file.c_str());
+  } else if (SDL_RWops* rw = SDL_RWFromFile(st.file.c_str(), "rb")) {
+    // Only the width is given: the rasteriser keeps the drawing's own proportions.
+    surf = IMG_LoadSizedSVG_RW(rw, wantW, 0);
+    SDL_RWclose(rw);
+  }
+  SDL_Texture* tex = surf ? makeTexture(r_, surf) : nullptr;
+  if (!tex) {
+    st.failed = true;
+    if (engine) engine->warn("sprite " + sprite + ": cannot load " + st.file.string() + ": " + sdlError());
+    if (surf) SDL_FreeSurface(surf);
+    return nullptr;
+  }
+  Texture t{tex, surf->w, surf->h, frame_};
+  SDL_FreeSurface(surf);
+  cacheBytes_ += static_cast<std::size_t>(t.w) * static_cast<std::size_t>(t.h) * 4;
+  ++stats_.rasterised;
+  st.buckets.emplace_back(bucket, t);
+  st.lastSize = {t.w, t.h};
+  return &st.buckets.back().second;
+}
+
+std::optional<std::pair<int, int>> Renderer::spriteTextureSize(const std::string& sprite) const {
+  auto it = sprites_.find(sprite);
+  if (it == sprites_.end() || it->second.lastSize.first == 0) return std::nullopt;
+  return it->second.lastSize;
+}
+
+// --- text --------------------------------------------------------------------------------
+
+const Renderer::TextTexture* Renderer::textTexture(const std::string& text, int px, unsigned color,
+                                                   unsigned outline) {
+  const TextKey key{px, color, outline};
+  auto& list = texts_[text];
+  for (auto& t : list) {
+    if (t.key == key) {
+      t.t.lastUsed = frame_;
+      return &t;
+    }
+  }
+  const int pt = std::max(1, static_cast<int>(std::lround(static_cast<float>(px) / capPerPt_)));
+  const int o = (outline & 0xffu) ? std::max(1, static_cast<int>(std::lround(pt * 0.06f))) : 0;
+  if (pt != fontPt_) {
+    TTF_SetFontSize(font_, pt);
+    fontPt_ = pt;
+  }
+  const bool multiline = text.find('\n') != std::string::npos;
+  auto render = [&](unsigned rgba, int outlinePx) -> SDL_Surface* {
+    if (outlinePx != fontOutline_) {
+      TTF_SetFontOutline(font_, outlinePx);
+      fontOutline_ = outlinePx;
+    }
+    return multiline ? TTF_RenderUTF8_Blended_Wrapped(font_, text.c_str(), toColor(rgba), 0)
+                     : TTF_RenderUTF8_Blended(font_, text.c_str(), toColor(rgba));
+  };
+  SDL_Surface* fill = render(color, 0);
+  if (!fill) return nullptr;
+  SDL_Surface* surf = fill;
+  if (o > 0) {
+    // The outline is the same text drawn fatter underneath, offset by its own thickness.
+    if (SDL_Surface* rim = render(outline, o)) {
+      SDL_SetSurfaceBlendMode(fill, SDL_BLENDMODE_BLEND);
+      SDL_Rect at{o, o, fill->w, fill->h};
+      SDL_BlitSurface(fill, nullptr, rim, &at);
+      SDL_FreeSurface(fill);
+      surf = rim;
+    }
+  }
+  SDL_Texture* tex = makeTexture(r_, surf);
+  TextTexture tt{key, {tex, surf->w, surf->h, frame_}, TTF_FontAscent(font_) + (surf == fill ? 0 : o)};
+  SDL_FreeSurface(surf);
+  if (!tex) return nullptr;
+  cacheBytes_ += static_cast<std::size_t>(tt.t.w) * static_cast<std::size_t>(tt.t.h) * 4;
+  ++stats_.rasterised;
+  list.push_back(tt);
+  return &list.back();
+}
+
+void Renderer::drawTextMesh(const TextMesh& t) {
+  const Affine m = t.gameObject().transform().worldMatrix();
+  const float capPx = t.size * columnLength(m, 1) * ppu_;
+  const int px = static_cast<int>(std::lround(capPx));
+  if (px < 2) return;
+  const TextTexture* tt = textTexture(t.text(), px, t.color, t.outline);
+  if (!tt) return;
+  const float lpp = t.size / static_cast<float>(px);  // local units per texture pixel
+  const float w = static_cast<float>(tt->t.w) * lpp, h = static_cast<float>(tt->t.h) * lpp;
+  const float x0 = t.align == TextAlign::Left ? 0 : (t.align == TextAlign::Center ? -w / 2 : -w);
+  // One line: its capitals are centred on the object; several: the block is.
+  const float top = t.text().find('\n') == std::string::npos
+                        ? (static_cast<float>(tt->ascentPx) - static_cast<float>(px) / 2) * lpp
+                        : h / 2;
+  quad(tt->t.tex, m, x0, top - h, x0 + w, top, 0xffffffffu, false);
+  ++stats_.texts;
+}
+
+void Renderer::drawText(const std::string& text, float capPx, unsigned color, unsigned outline, float x, float y,
+                        TextAlign align) {
+  const int px = static_cast<int>(std::lround(capPx));
+  if (text.empty() || px < 2) return;
+  const TextTexture* tt = textTexture(text, px, color, outline);
+  if (!tt) return;
+  const auto w = static_cast<float>(tt->t.w), h = static_cast<float>(tt->t.h);
+  const float left = align == TextAlign::Left ? x : (align == TextAlign::Center ? x - w / 2 : x - w);
+  const SDL_FRect dst{left, y - (static_cast<float>(tt->ascentPx) - static_cast<float>(px) / 2), w, h};
+  SDL_RenderCopyF(r_, tt->t.tex, nullptr, &dst);
+}
+
+std::pair<int, int> Renderer::textSize(const std::string& text, float capPx, unsigned outline) {
+  const int px = static_cast<int>(std::lround(capPx));
+  if (text.empty() || px < 2) return {0, 0};
+  const TextTexture* tt = textTexture(text, px, 0xffffffffu, outline);
+  return tt ? std::pair{tt->t.w, tt->t.h} : std::pair{0, 0};
+}
+
+void Renderer::fillRect(float x, float y, float w, float h, unsigned rgba) {
+  const SDL_Color c = toColor(rgba);
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+  const SDL_FRect rect{x, y, w, h};
+  SDL_RenderFillRectF(r_, &rect);
+}
+
+// --- particles ---------------------------------------------------------------------------
+
+void Renderer::drawParticles(Engine& engine, const ParticleEffect& p) {
+  const ParticleSettings& s = p.settings;
+  const Texture* tex = &disc_;
+  if (!s.sprite.empty()) {
+    const float px = std::max(s.size, s.endSize) * ppu_;
+    if (const Texture* t = spriteTexture(&engine, s.sprite, px, px)) tex = t;
+  }
+  if (!tex->tex) return;
+  verts_.clear();
+  indices_.clear();
+  for (const Particle& q : p.particles()) {
+    const float t = q.life > 0 ? std::clamp(q.age / q.life, 0.0f, 1.0f) : 1.0f;
+    const float half = (s.size + (s.endSize - s.size) * t) * ppu_ * 0.5f;
+    const SDL_Color col = toColor(lerpColor(s.color, s.endColor, t));
+    if (half < 0.25f || col.a == 0) continue;
+    const float cx = (q.pos.x - camX_) * ppu_ + halfW_, cy = -(q.pos.y - camY_) * ppu_ + halfH_;
+    const int base = static_cast<int>(verts_.size());
+    verts_.push_back({{cx - half, cy - half}, col, {0, 0}});
+    verts_.push_back({{cx + half, cy - half}, col, {1, 0}});
+    verts_.push_back({{cx + half, cy + half}, col, {1, 1}});
+    verts_.push_back({{cx - half, cy + half}, col, {0, 1}});
+    for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
+  }
+  if (verts_.empty()) return;
+  SDL_RenderGeometry(r_, tex->tex, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
+                     static_cast<int>(indices_.size()));
+  stats_.particles += static_cast<int>(verts_.size() / 4);
+}
+
+// --- cache -------------------------------------------------------------------------------
+
+void Renderer::evict() {
+  // Only what has been idle for a while goes: the current scene's art stays put.
+  const std::uint64_t idle = frame_ > kIdleFrames ? frame_ - kIdleFrames : 0;
+  for (auto& [name, s] : sprites_) {
+    std::erase_if(s.buckets, [&](auto& b) {
+      if (b.second.lastUsed >= idle) return false;
+      destroyTexture(b.second);
+      return true;
+    });
+  }
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    std::erase_if(it->second, [&](TextTexture& t) {
+      if (t.t.lastUsed >= idle) return false;
+      destroyTexture(t.t);
+      return true;
+    });
+    it = it->second.empty() ? texts_.erase(it) : std::next(it);
+  }
+}
+
+}  // namespace snack

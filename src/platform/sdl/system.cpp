@@ -1,0 +1,35 @@
+#include "platform/sdl/system.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace snack {
+
+bool isWebAddress(const std::string& url) {
+  std::string lower = url.substr(0, 8);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const bool scheme = lower.starts_with("https://") || lower.starts_with("http://");
+  // Control characters and spaces never belong in an address and could split an argument.
+  const bool clean = std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+  return scheme && clean && url.size() > url.find("://") + 3;  // something after the scheme
+}
+
+void SdlBrowser::open(const std::string& url) {
+  if (!isWebAddress(url)) {
+    if (warn_) warn_("not a web address, not opened: " + url);
+    return;
+  }
+  if (SDL_OpenURL(url.c_str()) != 0 && warn_) warn_("cannot open " + url + ": " + SDL_GetError());
+}
+
+std::filesystem::path prefsFolder() {
+  char* p = SDL_GetPrefPath("SnackCart", "snackcart");
+  if (!p) return {};
+  std::filesystem::path out(p);
+  SDL_free(p);
+  return out;
+}
+
+}  // namespace snack

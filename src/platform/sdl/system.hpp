@@ -1,0 +1,30 @@
+#pragma once
+// The system browser and the user's data folder, as SDL gives them.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/services.hpp"
+
+namespace snack {
+
+class SdlBrowser : public Browser {
+ public:
+  using Warn = std::function<void(const std::string&)>;
+  explicit SdlBrowser(Warn warn = {}) : warn_(std::move(warn)) {}
+  void setWarn(Warn warn) { warn_ = std::move(warn); }
+  /// Opens a web page. Only http and https addresses go to the system: any other scheme
+  /// could start a local handler, and the game only ever opens web pages.
+  void open(const std::string& url) override;
+
+ private:
+  Warn warn_;
+};
+
+/// The user's data folder for the game (created if needed); empty when the system has none.
+std::filesystem::path prefsFolder();
+
+/// Whether the address is a web page this game may hand to the system browser.
+bool isWebAddress(const std::string& url);
+
+}  // namespace snack

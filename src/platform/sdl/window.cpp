@@ -1,0 +1,229 @@
+#include "platform/sdl/window.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/sdl/audio.hpp"
+
+namespace snack {
+
+Window::Window(const WindowConfig& config) {
+  // Android sends its back key only when asked; Escape works everywhere else.
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
+
+  int w = std::max(1, config.width), h = std::max(1, config.height);
+  SDL_Rect usable{};
+  if (!config.fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.w > 0) {
+    // A portrait window taller than a laptop screen would hide the bottom controls.
+    const double fit = std::min({1.0, 0.92 * usable.h / h, 0.92 * usable.w / w});
+    w = std::max(1, static_cast<int>(std::lround(w * fit)));
+    h = std::max(1, static_cast<int>(std::lround(h * fit)));
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!window_) {
+    const std::string why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw std::runtime_error("cannot open the window: " + why);
+  }
+  Uint32 rflags = SDL_RENDERER_ACCELERATED;
+  if (config.vsync) rflags |= SDL_RENDERER_PRESENTVSYNC;
+  renderer_ = SDL_CreateRenderer(window_, -1, rflags);
+  if (!renderer_) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    software_ = true;
+  }
+  if (!renderer_) {
+    const std::string why = SDL_GetError();
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw std::runtime_error("cannot draw in the window: " + why);
+  }
+}
+
+Window::~Window() {
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+std::pair<int, int> Window::pixelSize() const {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) SDL_GetWindowSize(window_, &w, &h);
+  return {std::max(1, w), std::max(1, h)};
+}
+
+void Window::mouseToPixels(int x, int y, float& px, float& py) const {
+  // Mouse events come in window points; the game works in drawable pixels.
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  const auto [pw, ph] = pixelSize();
+  px = static_cast<float>(x) * static_cast<float>(pw) / static_cast<float>(std::max(1, ww));
+  py = static_cast<float>(y) * static_cast<float>(ph) / static_cast<float>(std::max(1, wh));
+}
+
+bool Window::pump(Engine& engine) {
+  // The engine stepped once since the previous pump, so it has seen what we gave it then.
+  if (down_) downSeen_ = true;
+  if (releaseQueued_ && downSeen_) {
+    down_ = false;
+    source_ = Source::None;
+    releaseQueued_ = false;
+  }
+  if (back_) backSeen_ = true;
+  if (backUpQueued_ && backSeen_) {
+    back_ = false;
+    backUpQueued_ = false;
+  }
+
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e);
+
+  if (blocked_ && down_) swallowed_ = true;
+  InputState& in = engine.input();
+  in.pointerDown = down_ && !blocked_ && !swallowed_;
+  in.pointer = {x_, y_, 0};
+  in.backDown = back_;
+
+  const auto [w, h] = pixelSize();
+  engine.camera().viewportW = w;
+  engine.camera().viewportH = h;
+
+  const int show = engine.systemPointerVisible() ? 1 : 0;
+  if (show != cursorShown_) {
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    cursorShown_ = show;
+  }
+  return !quit_;
+}
+
+void Window::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+    case SDL_APP_TERMINATING:
+      quit_ = true;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      // Touch screens also send mouse events made from the touches: the finger events
+      // already carry them.
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        float px, py;
+        mouseToPixels(e.button.x, e.button.y, px, py);
+        press(Source::Mouse, 0, px, py);
+      } else {
+        release(Source::Mouse, 0);
+      }
+      break;
+    case SDL_MOUSEMOTION: {
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      float px, py;
+      mouseToPixels(e.motion.x, e.motion.y, px, py);
+      moveTo(Source::Mouse, 0, px, py);
+      break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      const auto [pw, ph] = pixelSize();
+      const float px = e.tfinger.x * static_cast<float>(pw), py = e.tfinger.y * static_cast<float>(ph);
+      const auto id = static_cast<std::int64_t>(e.tfinger.fingerId);
+      if (e.type == SDL_FINGERDOWN) press(Source::Finger, id, px, py);
+      else if (e.type == SDL_FINGERMOTION) moveTo(Source::Finger, id, px, py);
+      else release(Source::Finger, id);
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
+        if (e.type == SDL_KEYDOWN && e.key.repeat == 0) setBack(true);
+        else if (e.type == SDL_KEYUP) setBack(false);
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        focused_ = false;
+        if (audio_) audio_->pauseAll();
+        // The release of a press held while focus goes may never arrive.
+        if (source_ != Source::None) release(source_, finger_);
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        focused_ = true;
+        if (audio_) audio_->resumeAll();
+      }
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+      if (audio_) audio_->pauseAll();
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      if (audio_) audio_->resumeAll();
+      break;
+    default:
+      break;
+  }
+}
+
+void Window::press(Source s, std::int64_t finger, float x, float y) {
+  // One primary pointer: a second finger, or the mouse during a touch, is not it.
+  if (source_ != Source::None || releaseQueued_) return;
+  source_ = s;
+  finger_ = finger;
+  down_ = true;
+  downSeen_ = false;
+  swallowed_ = false;
+  x_ = x;
+  y_ = y;
+}
+
+void Window::moveTo(Source s, std::int64_t finger, float x, float y) {
+  // A hovering mouse moves the pointer too; a finger moves it only while it is the primary one.
+  const bool mine = source_ == s && (s != Source::Finger || finger_ == finger);
+  if (!mine && !(source_ == Source::None && s == Source::Mouse)) return;
+  if (releaseQueued_) return;  // keep the tap where it was
+  x_ = x;
+  y_ = y;
+}
+
+void Window::release(Source s, std::int64_t finger) {
+  if (source_ != s || (s == Source::Finger && finger_ != finger) || releaseQueued_) return;
+  if (swallowed_ || downSeen_) {
+    down_ = false;
+    source_ = Source::None;
+    swallowed_ = false;
+  } else {
+    releaseQueued_ = true;
+  }
+}
+
+void Window::setBack(bool down) {
+  if (down) {
+    if (backUpQueued_) return;
+    back_ = true;
+    backSeen_ = false;
+  } else if (back_) {
+    if (backSeen_) back_ = false;
+    else backUpQueued_ = true;
+  }
+}
+
+float Window::frameTime() {
+  const Uint64 now = SDL_GetPerformanceCounter();
+  if (lastCounter_ == 0) {
+    lastCounter_ = now;
+    return 1.0f / 60.0f;
+  }
+  const double dt = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
+  lastCounter_ = now;
+  return static_cast<float>(std::clamp(dt, 0.0, static_cast<double>(kMaxFrameTime)));
+}
+
+void Window::present() { SDL_RenderPresent(renderer_); }
+
+}  // namespace snack

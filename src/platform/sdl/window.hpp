@@ -1,0 +1,85 @@
+#pragma once
+// The game's window: SDL set-up, the renderer it draws with, real frame time, and input.
+// Mouse and touch are one primary pointer; Escape and the system back key are the back key.
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "platform/engine.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace snack {
+
+class SdlAudio;
+
+struct WindowConfig {
+  int width = 540, height = 960;  // portrait, in screen points; shrunk to fit a small display
+  bool fullscreen = false;
+  bool vsync = true;
+  std::string title = "Snack Cart";
+};
+
+class Window {
+ public:
+  /// Throws std::runtime_error when SDL cannot give a window or a renderer.
+  explicit Window(const WindowConfig& config = {});
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  SDL_Window* handle() const { return window_; }
+  SDL_Renderer* renderer() const { return renderer_; }
+  /// The drawable size in pixels (larger than the window's size on a high-DPI screen).
+  std::pair<int, int> pixelSize() const;
+  bool software() const { return software_; }
+
+  /// Audio to pause while the window is in the background.
+  void setAudio(SdlAudio* audio) { audio_ = audio; }
+  /// While an advert covers the game, the game sees no pointer; a press that was held when
+  /// the advert came up stays away from the game until the finger lifts.
+  void setPointerBlocked(bool blocked) { blocked_ = blocked; }
+
+  /// Handles pending events and writes the pointer, the back key and the viewport into the
+  /// engine. Call once before each engine step. False once the player closed the window.
+  bool pump(Engine& engine);
+  /// One event, as pump() handles it (tests feed events through here).
+  void handle(const SDL_Event& e);
+  /// Real seconds since the previous call, clamped to 0.1 so a stall never jumps the game.
+  float frameTime();
+  void present();
+  bool focused() const { return focused_; }
+
+  static constexpr float kMaxFrameTime = 0.1f;
+
+ private:
+  enum class Source { None, Mouse, Finger };
+  void press(Source s, std::int64_t finger, float x, float y);
+  void moveTo(Source s, std::int64_t finger, float x, float y);
+  void release(Source s, std::int64_t finger);
+  void setBack(bool down);
+  void mouseToPixels(int x, int y, float& px, float& py) const;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SdlAudio* audio_ = nullptr;
+  bool software_ = false;
+  bool quit_ = false;
+  bool focused_ = true;
+  bool blocked_ = false;
+
+  // The primary pointer. A press and its release inside one frame are spread over two
+  // frames so the game still sees the tap; the same for the back key.
+  Source source_ = Source::None;
+  std::int64_t finger_ = 0;
+  bool down_ = false, downSeen_ = false, releaseQueued_ = false, swallowed_ = false;
+  float x_ = 0, y_ = 0;
+  bool back_ = false, backSeen_ = false, backUpQueued_ = false;
+
+  int cursorShown_ = -1;
+  std::uint64_t lastCounter_ = 0;
+};
+
+}  // namespace snack

@@ -1,0 +1,37 @@
+#include "shell/navigation.hpp"
+
+#include "shell/game_manager.hpp"
+
+namespace snack {
+
+void SceneNavigation::update() { checkBackKey(); }
+
+void SceneNavigation::checkBackKey() {
+  if (!engine().backHeld() || table_.backLoads.empty()) return;
+  Engine& e = engine();
+  // An object the key is to remove may already be gone; the way back does not depend on it.
+  if (!table_.backDestroys.empty())
+    if (GameObject* o = e.tryFind(table_.backDestroys)) e.destroy(*o);
+  e.loadScene(table_.backLoads);
+}
+
+Sequence SceneNavigation::home() {
+  GameManager::Instance().Scene_name = "MainMenu";
+  co_await wait(0.5);
+  engine().loadScene("Loading1");
+}
+
+Sequence SceneNavigation::next() {
+  Engine& e = engine();
+  e.find("NEXT").get<ToolkitButton>().setEnabled(false);
+  e.find("Final").get<ParticleEffect>().play();
+  e.find("nicely").get<SoundSource>().play();
+  GameManager& g = GameManager::Instance();
+  if (table_.nextSceneName) g.Scene_name = *table_.nextSceneName;
+  if (table_.nextSceconds) g.Sceconds = *table_.nextSceconds;
+  if (table_.logSceconds) e.log(std::to_string(g.Sceconds));
+  co_await wait(3);
+  engine().loadScene(table_.nextLoads);
+}
+
+}  // namespace snack

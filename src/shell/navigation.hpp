@@ -1,0 +1,48 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "platform/engine.hpp"
+
+namespace snack {
+
+/// What one scene controller's home, next and back key do: the one family every station and
+/// the catch game repeat with their own values.
+struct NavTable {
+  std::optional<std::string> nextSceneName;  // written into Scene_name by next
+  std::optional<int> nextSceconds;           // written into Sceconds by next
+  bool logSceconds = false;                  // next also logs the new Sceconds
+  std::string nextLoads = "Loading1";        // what next loads after its wait
+  std::string backLoads;                     // what the back key loads, directly
+  std::string backDestroys;                  // an object the back key destroys first, if any
+};
+
+/// Base of the scene controllers: home, next and the back-key check.
+class SceneNavigation : public Behaviour {
+ public:
+  explicit SceneNavigation(NavTable table) : table_(std::move(table)) {}
+
+  void update() override;
+  /// Back to the main menu through the loading screen.
+  Sequence home();
+  /// On to the following scene once the scene's work is done.
+  Sequence next();
+  const NavTable& table() const { return table_; }
+
+ protected:
+  /// The back key: while held, loads its scene directly (every frame until the scene changes).
+  void checkBackKey();
+
+ private:
+  NavTable table_;
+};
+
+/// Registers home and next on a controller type derived from SceneNavigation.
+template <class T>
+TypeBuilder<T>& withNavigation(TypeBuilder<T>& t) {
+  t.op("home", &SceneNavigation::home);
+  t.op("next", &SceneNavigation::next);
+  return t;
+}
+
+}  // namespace snack

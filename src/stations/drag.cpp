@@ -1,0 +1,104 @@
+#include "stations/drag.hpp"
+
+#include "platform/argtween.hpp"
+
+namespace snack {
+
+Vec3 Drag::pointerWorld() const {
+  const Engine& e = engine();
+  const Vec3 p = e.input().pointer;
+  // screenPoint is never assigned, so the conversion is always at depth 0.
+  return e.camera().screenToWorld({p.x, p.y, screenPoint.z});
+}
+
+const DragBranch* Drag::branch() const { return branches_ ? branches_->find(gameObject().name()) : nullptr; }
+
+void Drag::press() {
+  GameObject& o = gameObject();
+  offset = o.position() - pointerWorld();
+  engine().setSystemPointerVisible(true);
+  if (auto* br = branch(); br && br->press) br->press(*this);
+  pos = o.position();
+  ActionDownEvent.invoke();
+}
+
+void Drag::drag() {
+  GameObject& o = gameObject();
+  const Vec3 n = pointerWorld() + offset;
+  o.setPosition(n);
+  if (auto* br = branch(); br && br->drag) br->drag(*this, n);
+  ActionMoveEvent.invoke();
+}
+
+void Drag::release() {
+  engine().setSystemPointerVisible(true);
+  if (auto* br = branch(); br && br->release) br->release(*this);
+  gameObject().setPosition(pos);
+  ActionUpEvent.invoke();
+}
+
+bool Drag::insideBox(Vec3 n, const Box& box) {
+  const Vec3 mn = box.min(), mx = box.max();
+  return n.x > mn.x && n.y > mn.y && n.x < mx.x && n.y < mx.y;
+}
+
+std::function<void()> Drag::callback(std::function<void(Drag&)> fn) {
+  auto self = std::static_pointer_cast<Drag>(shared_from_this());
+  return [self, fn = std::move(fn)] { fn(*self); };
+}
+
+void Drag::pour(const Pour& p) {
+  Engine& e = engine();
+  TweenManager& tw = e.tweens();
+  e.log("in bowl");
+  if (p.afterLog) p.afterLog(*this);
+  GameObject& item = e.find(p.item);
+  item.get<PathTween>().setEnabled(false);
+  item.transform().setParent(nullptr);
+  tw.moveX(e.find(p.hand), 10, 1);
+  item.remove(item.get<Drag>());
+  {
+    auto h = tw.rotate(e.find(p.item), {0, 0, p.tilt}, 0).delay(0.3f);
+    if (p.tilted) h.onComplete(callback(p.tilted));
+  }
+  tw.move(e.find(p.item), e.find("E").position(), 0.4f);
+  e.find("pop").get<SoundSource>().playDelayed(0.1);
+  e.find(p.particles).get<ParticleEffect>().play();
+  e.find(p.sound).get<SoundSource>().playDelayed(p.soundDelay);
+  tw.scale(e.find(p.layer), {1.051057f, 1.051057f, 0}, 2).delay(p.layerDelay).onComplete(callback(&Drag::partical));
+  {
+    auto h = tw.rotate(e.find(p.item), {0, 0, 0}, 0).delay(3.5f);
+    if (p.upright) h.onComplete(callback(p.upright));
+  }
+  tw.moveX(e.find(p.item), 8, 1).delay(3.9f);
+  e.startGroup(p.group);
+}
+
+void Drag::partical() {
+  Engine& e = engine();
+  e.find("p_btn_1").get<ParticleEffect>().play();
+  e.find("item2 (1)").get<SoundSource>().play();
+}
+
+void Drag::pt() {
+  if (b) return;
+  b = true;
+  Engine& e = engine();
+  e.find("p_btn_1 (1)").get<ParticleEffect>().play();
+  e.find("item2 (1)").get<SoundSource>().play();
+  e.find("awesome (1)").get<SoundSource>().play();
+}
+
+void Drag::burstAt(const std::string& target, const std::string& sound, bool playEffect) {
+  Engine& e = engine();
+  GameObject& burst = e.find("p_btn_1");
+  burst.setPosition(e.find(target).position());
+  e.find(sound).get<SoundSource>().play();
+  if (playEffect) burst.get<ParticleEffect>().play();
+}
+
+void registerDrag(BehaviourRegistry& registry, std::shared_ptr<const DragBranches> branches) {
+  registry.add<Drag>("Drag", [branches] { return std::make_shared<Drag>(branches); });
+}
+
+}  // namespace snack

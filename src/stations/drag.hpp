@@ -1,0 +1,88 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/engine.hpp"
+#include "platform/listeners.hpp"
+
+namespace snack {
+
+class Drag;
+
+/// What one draggable object of a station does beyond following the finger. Each station's
+/// unit adds its objects' branches by exact object name; Drag itself knows none of them.
+struct DragBranch {
+  std::function<void(Drag&)> press;           // before the press position is taken
+  std::function<void(Drag&, Vec3 n)> drag;    // every drag frame, with the followed position
+  std::function<void(Drag&)> release;         // before the jump back
+};
+
+class DragBranches {
+ public:
+  void add(const std::string& objectName, DragBranch branch) { branches_[objectName] = std::move(branch); }
+  const DragBranch* find(const std::string& objectName) const {
+    auto it = branches_.find(objectName);
+    return it == branches_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::map<std::string, DragBranch> branches_;
+};
+
+/// The pour of an ingredient container into a bowl, as the stations configure it.
+struct Pour {
+  std::string item, hand;
+  float tilt = 60;
+  std::string particles, sound;
+  float soundDelay = 0.5f;
+  std::string layer;
+  float layerDelay = 1;
+  std::string group;
+  std::function<void(Drag&)> tilted = {}, upright = {};
+  std::function<void(Drag&)> afterLog = {};  // a station's extra step right after the log line
+};
+
+/// Makes its object follow the finger; jumps back to where it was grabbed on release.
+class Drag : public BehaviourOf<Drag> {
+ public:
+  explicit Drag(std::shared_ptr<const DragBranches> branches = {}) : branches_(std::move(branches)) {}
+
+  void press() override;
+  void drag() override;
+  void release() override;
+
+  /// The drop test: strictly inside the box in x and y; z takes no part.
+  static bool insideBox(Vec3 n, const Box& box);
+  /// Empties a container into the bowl under it; every step starts in this frame.
+  void pour(const Pour& p);
+  /// Success burst at "p_btn_1".
+  void partical();
+  /// One-time success burst at "p_btn_1 (1)" for this Drag.
+  void pt();
+  /// Moves "p_btn_1" to `target`, plays `sound` and, when asked, the effect.
+  void burstAt(const std::string& target, const std::string& sound, bool playEffect = true);
+
+  /// A completion callback that runs `fn` on this very instance, even after it was removed.
+  std::function<void()> callback(std::function<void(Drag&)> fn);
+
+  Vec3 screenPoint{};
+  Vec3 offset{};
+  ListenerList ActionDownEvent, ActionMoveEvent, ActionUpEvent;
+  Vec3 pos{};
+  Vec3 pos2{};
+  bool a = false, b = false;
+  bool x = false, y = false, z = false, t = false;
+
+ private:
+  Vec3 pointerWorld() const;
+  const DragBranch* branch() const;
+  std::shared_ptr<const DragBranches> branches_;
+};
+
+/// Registers Drag with the branches every station module adds.
+void registerDrag(BehaviourRegistry& registry, std::shared_ptr<const DragBranches> branches);
+
+}  // namespace snack

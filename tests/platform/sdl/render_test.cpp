@@ -1,0 +1,325 @@
+// What a player would see go wrong if the renderer were wrong: what covers what, rotated and
+// squashed sprites, hidden ones, text, particles, and art that stays sharp when it grows.
+// Frames are drawn with the software renderer into memory; no display is needed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/engine.hpp"
+#include "platform/errors.hpp"
+#include "platform/sdl/screenshot.hpp"
+
+namespace snack {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kRed = 0xff0000ffu, kBlue = 0x0000ffffu, kGreen = 0x00ff00ffu, kBlack = 0x000000ffu;
+constexpr int kSize = 400;  // the target: 400 px high, so 40 px per world unit
+
+struct WarnLog : LogSink {
+  std::vector<std::string> warnings;
+  void write(double, Kind kind, const std::string& text) override {
+    if (kind == Kind::Warning) warnings.push_back(text);
+  }
+};
+
+void writeSvg(const fs::path& file, int w, int h, const std::string& body) {
+  std::ofstream(file) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w << "\" height=\"" << h
+                      << "\" viewBox=\"0 0 " << w << ' ' << h << "\">" << body << "</svg>\n";
+}
+
+std::string rect(int x, int y, int w, int h, const char* fill) {
+  return "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" + std::to_string(w) +
+         "\" height=\"" + std::to_string(h) + "\" fill=\"" + fill + "\"/>";
+}
+
+/// A tiny art folder, an engine on it and an off-screen target of kSize x kSize pixels.
+class RenderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / ("snack_render_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir_ / "sprites");
+    const fs::path s = dir_ / "sprites";
+    writeSvg(s / "red.svg", 100, 100, rect(0, 0, 100, 100, "#ff0000"));     // 1 x 1 unit
+    writeSvg(s / "blue.svg", 100, 100, rect(0, 0, 100, 100, "#0000ff"));
+    writeSvg(s / "stick.svg", 300, 20, rect(0, 0, 300, 20, "#00ff00"));     // 3 x 0.2 units
+    writeSvg(s / "halves.svg", 200, 100, rect(0, 0, 100, 100, "#ff0000") + rect(100, 0, 100, 100, "#0000ff"));
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  void SetUp() override { fresh(); }
+
+  /// A new engine and target (the old ones go first: the engine holds on to its assets).
+  void fresh() {
+    target_.reset();
+    engine_.reset();
+    assets_ = std::make_unique<AssetCatalogue>(dir_);
+    Engine::Services services;
+    services.log = &log_;
+    engine_ = std::make_unique<Engine>(registry_, *assets_, services);
+    target_ = std::make_unique<OffscreenRenderer>(*assets_, Settings{}, kSize, kSize);
+  }
+
+  GameObject& sprite(const std::string& name, const std::string& art, Vec3 pos = {}, int order = 0) {
+    GameObject& o = engine_->create(name);
+    o.transform().setLocalPosition(pos);
+    auto r = o.add<SpriteRenderer>();
+    r->setSprite(art);
+    r->setOrder(order);
+    return o;
+  }
+
+  /// The pixel under a world point after drawing a frame.
+  unsigned at(Vec3 world) {
+    const float ppu = kSize / 10.0f;
+    return target_->pixel(static_cast<int>(kSize / 2 + world.x * ppu), static_cast<int>(kSize / 2 - world.y * ppu));
+  }
+  void drawFrame() { target_->draw(*engine_); }
+
+  static fs::path dir_;
+  BehaviourRegistry registry_;
+  WarnLog log_;
+  std::unique_ptr<AssetCatalogue> assets_;
+  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<OffscreenRenderer> target_;
+};
+fs::path RenderTest::dir_;
+
+TEST_F(RenderTest, WhatCoversWhatFollowsOrderThenDepthThenCreation) {
+  struct Case {
+    const char* what;
+    int redOrder;
+    float redZ;
+    int blueOrder;
+    float blueZ;
+    bool redFirst;
+    unsigned seen;
+  };
+  const Case cases[] = {
+      {"higher order on top", 2, 0, 1, 0, true, kRed},
+      {"higher order on top, created first", 1, 0, 2, 0, false, kBlue},
+      {"order beats depth", 2, 5, 1, -5, true, kRed},
+      {"same order: nearer z on top", 0, 1, 0, 0, false, kBlue},
+      {"same order: nearer z on top, other way", 0, -1, 0, 0, true, kRed},
+      {"same order and z: created later on top", 0, 0, 0, 0, true, kBlue},
+      {"same order and z: created later on top, other way", 0, 0, 0, 0, false, kRed},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    auto make = [&](bool red) {
+      sprite(red ? "r" : "b", red ? "red" : "blue", {0, 0, red ? c.redZ : c.blueZ}, red ? c.redOrder : c.blueOrder);
+    };
+    make(c.redFirst);
+    make(!c.redFirst);
+    drawFrame();
+    EXPECT_EQ(at({0, 0}), c.seen) << c.what;
+  }
+}
+
+TEST_F(RenderTest, SpriteSitsWhereTheCameraPutsIt) {
+  sprite("r", "red", {2, 1});
+  drawFrame();
+  EXPECT_EQ(at({2, 1}), kRed);
+  EXPECT_EQ(at({2.4f, 1.4f}), kRed);  // inside its 1 x 1 square
+  EXPECT_EQ(at({2.6f, 1}), kBlack);
+  EXPECT_EQ(at({0, 0}), kBlack);
+}
+
+TEST_F(RenderTest, RotatedStickStandsUpAndTurnedAboutYItNarrows) {
+  GameObject& stick = sprite("stick", "stick");
+  drawFrame();
+  EXPECT_EQ(at({1.2f, 0}), kGreen);  // lying flat: left and right of the centre
+  EXPECT_EQ(at({0, 1.2f}), kBlack);
+
+  stick.transform().setLocalEuler({0, 0, 90});
+  drawFrame();
+  EXPECT_EQ(at({0, 1.2f}), kGreen);  // standing: above and below, not beside
+  EXPECT_EQ(at({0, -1.2f}), kGreen);
+  EXPECT_EQ(at({1.2f, 0}), kBlack);
+  EXPECT_EQ(at({-1.2f, 0}), kBlack);
+
+  // Turned 60 degrees about y it shows half its width, like a spinning coin.
+  stick.transform().setLocalEuler({0, 60, 0});
+  drawFrame();
+  EXPECT_EQ(at({0.6f, 0}), kGreen);
+  EXPECT_EQ(at({1.0f, 0}), kBlack);
+  EXPECT_EQ(at({-1.0f, 0}), kBlack);
+}
+
+TEST_F(RenderTest, FlipPivotTintAndScaleShapeTheQuad) {
+  GameObject& o = sprite("h", "halves");  // 2 x 1 units: red left half, blue right half
+  auto& r = o.get<SpriteRenderer>();
+  drawFrame();
+  EXPECT_EQ(at({-0.5f, 0}), kRed);
+  EXPECT_EQ(at({0.5f, 0}), kBlue);
+
+  r.setFlipX(true);
+  drawFrame();
+  EXPECT_EQ(at({-0.5f, 0}), kBlue);
+  EXPECT_EQ(at({0.5f, 0}), kRed);
+
+  r.setFlipX(false);
+  r.setPivot({0, 0, 0});  // the object's position is now the sprite's bottom-left corner
+  drawFrame();
+  EXPECT_EQ(at({0.5f, 0.5f}), kRed);
+  EXPECT_EQ(at({1.5f, 0.5f}), kBlue);
+  EXPECT_EQ(at({-0.5f, 0.5f}), kBlack);
+  EXPECT_EQ(at({0.5f, -0.5f}), kBlack);
+
+  r.setColor(0x00ff00ffu);  // a green tint keeps the green channel only: red goes black
+  drawFrame();
+  EXPECT_EQ(at({0.5f, 0.5f}), kBlack);
+
+  r.setColor(0xffffffffu);
+  o.transform().setLocalScale({2, 2, 1});
+  drawFrame();
+  EXPECT_EQ(at({3.5f, 1.5f}), kBlue);
+  EXPECT_EQ(at({1.5f, 1.5f}), kRed);
+}
+
+TEST_F(RenderTest, HiddenOrInactiveSpritesAreNotDrawn) {
+  GameObject& parent = engine_->create("parent");
+  GameObject& child = sprite("child", "red", {1, 0});
+  child.transform().setParent(&parent, false);
+  GameObject& hidden = sprite("hidden", "blue", {-1, 0});
+  hidden.get<SpriteRenderer>().setVisible(false);
+  drawFrame();
+  EXPECT_EQ(at({1, 0}), kRed);
+  EXPECT_EQ(at({-1, 0}), kBlack);
+
+  parent.setActive(false);
+  drawFrame();
+  EXPECT_EQ(at({1, 0}), kBlack);
+}
+
+TEST_F(RenderTest, TextAppearsInsideItsAreaWithItsOutline) {
+  GameObject& o = engine_->create("label");
+  auto t = o.add<TextMesh>();
+  t->setText("HH");
+  t->size = 1;  // capitals one unit high: 40 px
+  t->color = kRed;
+  t->outline = 0;
+  drawFrame();
+  auto count = [&](unsigned colour, float x0, float x1, float y0, float y1) {
+    int n = 0;
+    for (float y = y0; y <= y1; y += 0.05f)
+      for (float x = x0; x <= x1; x += 0.05f) n += at({x, y}) == colour;
+    return n;
+  };
+  EXPECT_GT(count(kRed, -1.5f, 1.5f, -0.45f, 0.45f), 100);  // the capitals, centred on the object
+  EXPECT_EQ(count(kRed, -4, 4, 0.7f, 3), 0);                // nothing above them
+  EXPECT_EQ(count(kRed, -4, 4, -3, -0.7f), 0);              // nor below
+  EXPECT_EQ(count(0xffffffffu, -4, 4, -1, 1), 0);
+
+  t->outline = 0xffffffffu;
+  drawFrame();
+  EXPECT_GT(count(0xffffffffu, -1.6f, 1.6f, -0.6f, 0.6f), 20);
+  EXPECT_GT(count(kRed, -1.5f, 1.5f, -0.45f, 0.45f), 100);
+  EXPECT_EQ(target_->renderer().stats().texts, 1);
+}
+
+TEST_F(RenderTest, LeftAlignedTextStartsAtTheObject) {
+  GameObject& o = engine_->create("label");
+  o.transform().setLocalPosition({-3, 0, 0});
+  auto t = o.add<TextMesh>();
+  t->setText("HHH");
+  t->size = 1;
+  t->color = kRed;
+  t->outline = 0;
+  t->align = TextAlign::Left;
+  drawFrame();
+  bool leftOfStart = false, rightOfStart = false;
+  for (float x = -4.5f; x < -3.1f; x += 0.05f) leftOfStart |= at({x, 0}) == kRed;
+  for (float x = -2.9f; x < -1; x += 0.05f) rightOfStart |= at({x, 0}) == kRed;
+  EXPECT_FALSE(leftOfStart);
+  EXPECT_TRUE(rightOfStart);
+}
+
+TEST_F(RenderTest, ParticlesAreDrawnAsDotsOfTheirColour) {
+  GameObject& o = engine_->create("p_btn_1");
+  o.transform().setLocalPosition({1, 1, 0});
+  auto p = o.add<ParticleEffect>();
+  p->settings.burst = 10;
+  p->settings.speed = 0;  // they stay where they were emitted
+  p->settings.size = p->settings.endSize = 1;
+  p->settings.color = p->settings.endColor = kGreen;
+  p->play();
+  drawFrame();
+  EXPECT_EQ(at({1, 1}), kGreen);
+  EXPECT_EQ(at({1.45f, 1.45f}), kBlack);  // round, not square
+  EXPECT_EQ(at({0, 0}), kBlack);
+  EXPECT_EQ(target_->renderer().stats().particles, 10);
+}
+
+TEST_F(RenderTest, ArtIsRasterisedAgainSharpWhenItGrows) {
+  GameObject& o = sprite("r", "red");
+  drawFrame();
+  const auto small = target_->renderer().spriteTextureSize("red");
+  ASSERT_TRUE(small);
+  EXPECT_GE(small->first, 40);  // drawn 40 px wide: never blurred up from less
+  EXPECT_LE(small->first, 48);
+
+  o.transform().setLocalScale({2, 2, 1});
+  drawFrame();
+  const auto big = target_->renderer().spriteTextureSize("red");
+  ASSERT_TRUE(big);
+  EXPECT_GE(big->first, 2 * small->first - 2);
+  EXPECT_LE(big->first, 2 * small->first + 2);
+  EXPECT_EQ(target_->renderer().stats().rasterised, 1);
+
+  // Back to the first size: the cache still has that texture.
+  o.transform().setLocalScale({1, 1, 1});
+  drawFrame();
+  EXPECT_EQ(target_->renderer().stats().rasterised, 0);
+  EXPECT_EQ(target_->renderer().spriteTextureSize("red"), small);
+
+  // Spinning about y narrows the quad, not the texture: no new rasterising.
+  o.transform().setLocalEuler({0, 70, 0});
+  drawFrame();
+  EXPECT_EQ(target_->renderer().stats().rasterised, 0);
+}
+
+TEST_F(RenderTest, SpriteWithoutArtIsSkippedWithOneWarning) {
+  assets_->addSprite("ghost", 1, 1);  // known by size only, no file
+  sprite("g", "ghost");
+  sprite("r", "red", {2, 0});
+  for (int i = 0; i < 3; ++i) drawFrame();
+  EXPECT_EQ(at({2, 0}), kRed);
+  ASSERT_EQ(log_.warnings.size(), 1u);
+  EXPECT_NE(log_.warnings[0].find("ghost"), std::string::npos);
+}
+
+TEST_F(RenderTest, MissingFontFailsNamingThePathTried) {
+  Settings s;
+  s.fontPath = "/nonexistent/fonts/Missing-Bold.ttf";
+  try {
+    OffscreenRenderer r(*assets_, s, 16, 16);
+    FAIL() << "a missing font must stop the renderer";
+  } catch (const DataError& e) {
+    EXPECT_NE(std::string(e.what()).find("/nonexistent/fonts/Missing-Bold.ttf"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(RenderTest, ScreenshotIsAPngOfTheFrame) {
+  sprite("r", "red");
+  const fs::path file = dir_ / "shot.png";
+  renderToPng(*engine_, *assets_, Settings{}, 90, 160, file.string());
+  std::ifstream in(file, std::ios::binary);
+  char magic[8] = {};
+  in.read(magic, 8);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  EXPECT_THROW(renderToPng(*engine_, *assets_, Settings{}, 9, 16, (dir_ / "no/such/dir/x.png").string()),
+               std::runtime_error);
+}
+
+}  // namespace
+}  // namespace snack
