@@ -1,6 +1,8 @@
 // Frame cost of drawing a busy scene with the software renderer at a phone's 1080 x 1920:
-// a full-screen background, 300 sprites of assorted sizes and rotations, 20 texts and 200
-// live particles. The first frame (rasterising the art) is left out: it happens once per scene.
+// a full-screen background, 300 sprites 0.3 to 1.2 units wide, 20 texts and 200 live
+// particles. The argument is how many of the sprites are turned about z: none, one in five
+// (a station mid-animation) or all. The first frames (rasterising the art) are left out:
+// that happens once per scene.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,7 +20,7 @@ struct BusyScene {
   Engine engine{registry, assets, {}};
   std::vector<GameObject*> spinning;
 
-  BusyScene() {
+  explicit BusyScene(int rotatedEvery) {
     Random rnd(7);
     auto& bg = engine.create("bg");
     auto r = bg.add<SpriteRenderer>();
@@ -31,11 +33,14 @@ struct BusyScene {
       auto s = o.add<SpriteRenderer>();
       s->setSprite(art[i % 2]);
       s->setOrder(rnd.range(0, 20));
-      const float scale = rnd.range(0.2f, 1.0f);
+      const float width = rnd.range(0.3f, 1.2f);
+      const float scale = width / assets.spriteSize(art[i % 2])->first;
+      const bool turned = rotatedEvery > 0 && i % rotatedEvery == 0;
       o.transform().setLocalPosition({rnd.range(-2.6f, 2.6f), rnd.range(-4.6f, 4.6f), rnd.range(-1.0f, 1.0f)});
-      o.transform().setLocalEuler({0, i % 7 == 0 ? 40.0f : 0.0f, rnd.range(-180.0f, 180.0f)});
+      // Every seventh spins about y like a coin: squashed, still upright.
+      o.transform().setLocalEuler({0, i % 7 == 0 ? 40.0f : 0.0f, turned ? rnd.range(-180.0f, 180.0f) : 0.0f});
       o.transform().setLocalScale({scale, scale, 1});
-      spinning.push_back(&o);
+      if (turned) spinning.push_back(&o);
     }
     for (int i = 0; i < 20; ++i) {
       auto& o = engine.create("text" + std::to_string(i));
@@ -58,12 +63,12 @@ struct BusyScene {
 };
 
 void BM_DrawBusyScene(benchmark::State& state) {
-  BusyScene scene;
+  BusyScene scene(static_cast<int>(state.range(0)));
   OffscreenRenderer target(scene.assets, Settings{}, 1080, 1920);
-  target.draw(scene.engine);  // rasterise the art once
+  for (int i = 0; i < 40; ++i) target.draw(scene.engine);  // the art is rasterised once
   float angle = 0;
   for (auto _ : state) {
-    // Things move every frame, as in a station: rotations change, textures do not.
+    // Some turned things keep turning, as a tilting jug does: their textures stay.
     angle += 1;
     for (std::size_t i = 0; i < scene.spinning.size(); i += 10)
       scene.spinning[i]->transform().setLocalEuler({0, 0, angle + static_cast<float>(i)});
@@ -76,7 +81,7 @@ void BM_DrawBusyScene(benchmark::State& state) {
   state.counters["particles"] = s.particles;
   state.counters["rasterised"] = s.rasterised;
 }
-BENCHMARK(BM_DrawBusyScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawBusyScene)->Arg(0)->Arg(5)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace snack

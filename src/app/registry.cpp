@@ -1,5 +1,6 @@
 #include "app/registry.hpp"
 
+#include "minigame/minigame.hpp"
 #include "stations/drag.hpp"
 #include "stations/station1.hpp"
 
@@ -10,6 +11,7 @@ void registerGameBehaviours(BehaviourRegistry& registry) {
   auto branches = std::make_shared<DragBranches>();
   registerStation1(registry, *branches);
   registerDrag(registry, branches);
+  registerMinigame(registry);
 }
 
 }  // namespace snack

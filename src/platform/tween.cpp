@@ -128,19 +128,21 @@ Vec3 TweenManager::read(const Tween& t) const {
 
 void TweenManager::write(const Tween& t, Vec3 v) {
   Transform& tr = t.target->transform();
+  // Without a parent, world and local are the same: the common case skips the matrices.
+  const bool root = tr.parent() == nullptr;
   switch (t.prop) {
-    case TweenProp::Position: tr.setPosition(v); break;
+    case TweenProp::Position: root ? tr.setLocalPosition(v) : tr.setPosition(v); break;
     case TweenProp::LocalPosition: tr.setLocalPosition(v); break;
     case TweenProp::X: {
-      Vec3 p = tr.position();
+      Vec3 p = root ? tr.localPosition() : tr.position();
       p.x = v.x;
-      tr.setPosition(p);
+      root ? tr.setLocalPosition(p) : tr.setPosition(p);
       break;
     }
     case TweenProp::Y: {
-      Vec3 p = tr.position();
+      Vec3 p = root ? tr.localPosition() : tr.position();
       p.y = v.x;
-      tr.setPosition(p);
+      root ? tr.setLocalPosition(p) : tr.setPosition(p);
       break;
     }
     case TweenProp::LocalY: {
@@ -194,18 +196,20 @@ bool TweenManager::advance(Tween& t, double local) {
     write(t, t.to);
     return true;
   }
-  const double play = std::floor((local + kEps) / d);
+  const double perSecond = 1.0 / d;
+  const double play = std::floor((local + kEps) * perSecond);
   // A frame within rounding of a loop's turn shows the turn itself: curves such as the
   // elastic one are not continuous at their end.
   const double into = local - play * d;
-  const float frac = into < kEps ? 0.0f : static_cast<float>(std::min(into / d, 1.0));
-  t.played = static_cast<int>(std::min(play, 1e9));
+  const float frac = into < kEps ? 0.0f : static_cast<float>(std::min(into * perSecond, 1.0));
+  const std::int64_t plays = static_cast<std::int64_t>(play);
+  t.played = static_cast<int>(std::min<std::int64_t>(plays, 1'000'000'000));
   Vec3 v;
   switch (t.loopType) {
     case LoopType::Restart: v = t.from + t.change * snack::ease(t.ease, frac); break;
     case LoopType::Yoyo: {
       // The way back plays the curve backwards in time, so the turn is smooth.
-      const bool back = std::fmod(play, 2.0) != 0;
+      const bool back = (plays & 1) != 0;
       v = t.from + t.change * snack::ease(t.ease, back ? 1 - frac : frac);
       break;
     }

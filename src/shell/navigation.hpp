@@ -9,12 +9,12 @@ namespace snack {
 /// What one scene controller's home, next and back key do: the one family every station and
 /// the catch game repeat with their own values.
 struct NavTable {
-  std::optional<std::string> nextSceneName;  // written into Scene_name by next
-  std::optional<int> nextSceconds;           // written into Sceconds by next
-  bool logSceconds = false;                  // next also logs the new Sceconds
-  std::string nextLoads = "Loading1";        // what next loads after its wait
-  std::string backLoads;                     // what the back key loads, directly
-  std::string backDestroys;                  // an object the back key destroys first, if any
+  std::optional<std::string> nextSceneName = {};  // written into Scene_name by next
+  std::optional<int> nextSceconds = {};           // written into Sceconds by next
+  bool logSceconds = false;                       // next also logs the new Sceconds
+  std::string nextLoads = "Loading1";             // what next loads after its wait
+  std::string backLoads = {};                     // what the back key loads, directly
+  std::string backDestroys = {};                  // an object the back key destroys first, if any
 };
 
 /// Base of the scene controllers: home, next and the back-key check.

@@ -58,6 +58,25 @@ struct TtfRef {
   }
 };
 
+// Art without a single see-through pixel is copied without blending, which is several times
+// faster in the software renderer.
+bool isOpaque(SDL_Surface* s) {
+  if (!s->format->Amask) return true;
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+  bool opaque = true;
+  for (int y = 0; y < s->h && opaque; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      if ((row[x] & s->format->Amask) != s->format->Amask) {
+        opaque = false;
+        break;
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  return opaque;
+}
+
 SDL_Texture* makeTexture(SDL_Renderer* r, SDL_Surface* s) {
   SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
   if (t) {
@@ -102,7 +121,7 @@ Renderer::Renderer(SDL_Renderer* target, const AssetCatalogue& assets, const Set
 
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(r_, &info) == 0) {
-    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 && !getenv("NOEX");
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     if (info.max_texture_width > 0)
       maxTexture_ = std::min({maxTexture_, info.max_texture_width, info.max_texture_height});
   }
@@ -128,7 +147,7 @@ Renderer::Renderer(SDL_Renderer* target, const AssetCatalogue& assets, const Set
 
 Renderer::~Renderer() {
   for (auto& [name, s] : sprites_)
-    for (auto& [k, t] : s.buckets) destroyTexture(t);
+    for (auto& e : s.entries) destroyTexture(e.t);
   for (auto& [text, list] : texts_)
     for (auto& t : list) destroyTexture(t.t);
   destroyTexture(disc_);
@@ -159,6 +178,7 @@ int Renderer::outputHeight() const {
 void Renderer::draw(Engine& engine) {
   ++frame_;
   stats_ = {};
+  exactBudget_ = kExactPerFrame;
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(r_, &w, &h);
   const Camera& cam = engine.camera();
@@ -221,41 +241,23 @@ void Renderer::collect(const Engine& engine) {
   });
 }
 
-void Renderer::quad(SDL_Texture* tex, const Affine& m, float x0, float y0, float x1, float y1, unsigned rgba,
-                    bool flipX) {
-  const SDL_Color col = toColor(rgba);
-  if (software_) {
-    // The software renderer draws free triangles slowly, but rotated and scaled copies fast:
-    // a quad whose axes stay at right angles (no skew from turning about y and z together)
-    // goes that way.
-    const float ax = m.m[0][0] * ppu_, ay = -m.m[1][0] * ppu_, bx = m.m[0][1] * ppu_, by = -m.m[1][1] * ppu_;
-    const float la = std::hypot(ax, ay), lb = std::hypot(bx, by);
-    if (la > 0 && lb > 0 && std::abs(ax * bx + ay * by) <= 1e-4f * la * lb) {
-      const Vec3 c = m.apply({(x0 + x1) * 0.5f, (y0 + y1) * 0.5f, 0});
-      const float w = std::abs(x1 - x0) * la, h = std::abs(y1 - y0) * lb;
-      const SDL_FRect dst{(c.x - camX_) * ppu_ + halfW_ - w / 2, -(c.y - camY_) * ppu_ + halfH_ - h / 2, w, h};
-      // The texture's x follows the local x axis; its downward v must follow the local -y.
-      const float angle = std::atan2(ay, ax);
-      const bool mirrored = (-std::sin(angle)) * (-bx) + std::cos(angle) * (-by) < 0;
-      int flip = SDL_FLIP_NONE;
-      if (flipX) flip |= SDL_FLIP_HORIZONTAL;
-      if (mirrored) flip |= SDL_FLIP_VERTICAL;
-      SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
-      SDL_SetTextureAlphaMod(tex, col.a);
-      SDL_RenderCopyExF(r_, tex, nullptr, &dst, angle / kDegToRad, nullptr, static_cast<SDL_RendererFlip>(flip));
-      return;
-    }
+void Renderer::corners(const Affine& m, float x0, float y0, float x1, float y1, SDL_FPoint* out) const {
+  // Top-left, top-right, bottom-right, bottom-left: the texture's top is the local top
+  // (y is up in the world, down on screen).
+  const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y1, y1, y0, y0};
+  for (int i = 0; i < 4; ++i) {
+    const Vec3 w = m.apply({xs[i], ys[i], 0});
+    out[i] = {(w.x - camX_) * ppu_ + halfW_, -(w.y - camY_) * ppu_ + halfH_};
   }
+}
+
+void Renderer::quad(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool flipX) {
+  const SDL_Color col = toColor(rgba);
+  SDL_SetTextureBlendMode(tex.tex, tex.opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const float u0 = flipX ? 1.0f : 0.0f, u1 = flipX ? 0.0f : 1.0f;
-  auto vertex = [&](float x, float y, float u, float v) {
-    const Vec3 w = m.apply({x, y, 0});
-    return SDL_Vertex{{(w.x - camX_) * ppu_ + halfW_, -(w.y - camY_) * ppu_ + halfH_}, col, {u, v}};
-  };
-  // The texture's top-left is the local top-left (y up in the world, down on screen).
-  const SDL_Vertex v[4] = {vertex(x0, y1, u0, 0), vertex(x1, y1, u1, 0), vertex(x1, y0, u1, 1),
-                           vertex(x0, y0, u0, 1)};
+  const SDL_Vertex v[4] = {{c[0], col, {u0, 0}}, {c[1], col, {u1, 0}}, {c[2], col, {u1, 1}}, {c[3], col, {u0, 1}}};
   static constexpr int kIdx[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(r_, tex, v, 4, kIdx, 6);
+  SDL_RenderGeometry(r_, tex.tex, v, 4, kIdx, 6);
 }
 
 void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
@@ -265,15 +267,23 @@ void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
   const float needW = std::abs(size.x) * columnLength(m, 0) * ppu_;
   const float needH = std::abs(size.y) * columnLength(m, 1) * ppu_;
   if (needW < 0.25f || needH < 0.25f) return;
-  const Texture* t = spriteTexture(&engine, s.sprite(), needW, needH);
-  if (!t) return;
   const Vec3 p = s.pivot();
-  quad(t->tex, m, -p.x * size.x, -p.y * size.y, (1 - p.x) * size.x, (1 - p.y) * size.y, s.color(), s.flipX());
+  SDL_FPoint c[4];
+  corners(m, -p.x * size.x, -p.y * size.y, (1 - p.x) * size.x, (1 - p.y) * size.y, c);
+  // The software renderer copies an upright quad as a rectangle, and fastest of all when the
+  // texture has the rectangle's own size: it then blends without resampling.
+  std::pair<int, int> exact{0, 0};
+  if (software_ && c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x) {
+    exact = {static_cast<int>(std::abs(c[1].x - c[0].x)), static_cast<int>(std::abs(c[3].y - c[0].y))};
+  }
+  const Texture* t = spriteTexture(&engine, s.sprite(), needW, needH, exact);
+  if (!t) return;
+  quad(*t, c, s.color(), s.flipX());
   ++stats_.sprites;
 }
 
 const Renderer::Texture* Renderer::spriteTexture(Engine* engine, const std::string& sprite, float needW,
-                                                 float needH) {
+                                                 float needH, std::pair<int, int> exact) {
   auto it = sprites_.find(sprite);
   if (it == sprites_.end()) {
     SpriteTextures st;
@@ -294,32 +304,71 @@ const Renderer::Texture* Renderer::spriteTexture(Engine* engine, const std::stri
   }
   SpriteTextures& st = it->second;
   if (st.failed) return nullptr;
-
-  int bucket = 0;
-  int wantW = 0;
-  if (!st.raster) {
-    const float f = std::max(needW / st.nativeW, needH / st.nativeH);
-    bucket = static_cast<int>(std::ceil(kStepsPerOctave * std::log2(f) - 1e-3f));
-    const float largest = std::max(st.nativeW, st.nativeH);
-    while (bucket > -64 && largest * std::exp2(static_cast<float>(bucket) / kStepsPerOctave) > maxTexture_)
-      --bucket;
-    wantW = std::max(1, static_cast<int>(std::ceil(st.nativeW * std::exp2(bucket / kStepsPerOctave) - 1e-3f)));
+  auto use = [&](SpriteTextures::Entry& e) {
+    e.t.lastUsed = frame_;
+    st.lastSize = {e.t.w, e.t.h};
+    return &e.t;
+  };
+  if (st.raster) {
+    if (!st.entries.empty()) return use(st.entries.front());
+    return rasterise(engine, sprite, st, 0, {0, 0});
   }
-  for (auto& [k, t] : st.buckets) {
-    if (k == bucket || st.raster) {
-      t.lastUsed = frame_;
-      st.lastSize = {t.w, t.h};
-      return &t;
+
+  if (exact.first > 0 && exact.second > 0 && exact.first <= maxTexture_ && exact.second <= maxTexture_) {
+    for (auto& e : st.entries)
+      if (e.exact == exact) return use(e);
+    // Only a size that holds for a few frames gets its own texture: a scale tween keeps to
+    // the shared steps below instead of rasterising every frame.
+    std::erase_if(st.candidates, [&](const SpriteTextures::Candidate& c) { return c.lastFrame + 1 < frame_; });
+    auto c = std::find_if(st.candidates.begin(), st.candidates.end(),
+                          [&](const SpriteTextures::Candidate& c) { return c.size == exact; });
+    if (c == st.candidates.end()) {
+      st.candidates.push_back({exact, frame_, 1});
+    } else {
+      if (c->lastFrame + 1 == frame_) {
+        c->lastFrame = frame_;
+        ++c->frames;
+      }
+      if (c->frames >= kSteadyFrames && exactBudget_ > 0) {
+        --exactBudget_;
+        st.candidates.erase(c);
+        if (const Texture* t = rasterise(engine, sprite, st, 0, exact)) return t;
+        if (st.failed) return nullptr;
+      }
     }
   }
 
+  const float f = std::max(needW / st.nativeW, needH / st.nativeH);
+  int bucket = static_cast<int>(std::ceil(kStepsPerOctave * std::log2(f) - 1e-3f));
+  const float largest = std::max(st.nativeW, st.nativeH);
+  while (bucket > -64 && largest * std::exp2(static_cast<float>(bucket) / kStepsPerOctave) > maxTexture_) --bucket;
+  for (auto& e : st.entries)
+    if (e.exact.first == 0 && e.bucket == bucket) return use(e);
+  return rasterise(engine, sprite, st, bucket, {0, 0});
+}
+
+const Renderer::Texture* Renderer::rasterise(Engine* engine, const std::string& sprite, SpriteTextures& st,
+                                             int bucket, std::pair<int, int> exact) {
   SDL_Surface* surf = nullptr;
   if (st.raster) {
     surf = IMG_Load(st.file.c_str());
   } else if (SDL_RWops* rw = SDL_RWFromFile(st.file.c_str(), "rb")) {
     // Only the width is given: the rasteriser keeps the drawing's own proportions.
-    surf = IMG_LoadSizedSVG_RW(rw, wantW, 0);
+    const int w = exact.first > 0
+                      ? exact.first
+                      : std::max(1, static_cast<int>(std::ceil(st.nativeW * std::exp2(bucket / kStepsPerOctave) - 1e-3f)));
+    surf = IMG_LoadSizedSVG_RW(rw, w, 0);
     SDL_RWclose(rw);
+    if (surf && exact.first > 0 && (surf->w != exact.first || surf->h != exact.second)) {
+      // A pixel off from the rounding: resample once so every frame blends without it.
+      SDL_Surface* fit = SDL_CreateRGBSurfaceWithFormat(0, exact.first, exact.second, 32, SDL_PIXELFORMAT_RGBA32);
+      if (fit) {
+        SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_NONE);
+        SDL_BlitScaled(surf, nullptr, fit, nullptr);
+      }
+      SDL_FreeSurface(surf);
+      surf = fit;
+    }
   }
   SDL_Texture* tex = surf ? makeTexture(r_, surf) : nullptr;
   if (!tex) {
@@ -328,13 +377,13 @@ const Renderer::Texture* Renderer::spriteTexture(Engine* engine, const std::stri
     if (surf) SDL_FreeSurface(surf);
     return nullptr;
   }
-  Texture t{tex, surf->w, surf->h, frame_};
+  SpriteTextures::Entry e{bucket, exact, {tex, surf->w, surf->h, frame_, isOpaque(surf)}};
   SDL_FreeSurface(surf);
-  cacheBytes_ += static_cast<std::size_t>(t.w) * static_cast<std::size_t>(t.h) * 4;
+  cacheBytes_ += static_cast<std::size_t>(e.t.w) * static_cast<std::size_t>(e.t.h) * 4;
   ++stats_.rasterised;
-  st.buckets.emplace_back(bucket, t);
-  st.lastSize = {t.w, t.h};
-  return &st.buckets.back().second;
+  st.entries.push_back(e);
+  st.lastSize = {e.t.w, e.t.h};
+  return &st.entries.back().t;
 }
 
 std::optional<std::pair<int, int>> Renderer::spriteTextureSize(const std::string& sprite) const {
@@ -407,7 +456,9 @@ void Renderer::drawTextMesh(const TextMesh& t) {
   const float top = t.text().find('\n') == std::string::npos
                         ? (static_cast<float>(tt->ascentPx) - static_cast<float>(px) / 2) * lpp
                         : h / 2;
-  quad(tt->t.tex, m, x0, top - h, x0 + w, top, 0xffffffffu, false);
+  SDL_FPoint c[4];
+  corners(m, x0, top - h, x0 + w, top, c);
+  quad(tt->t, c, 0xffffffffu, false);
   ++stats_.texts;
 }
 
@@ -445,7 +496,7 @@ void Renderer::drawParticles(Engine& engine, const ParticleEffect& p) {
   const Texture* tex = &disc_;
   if (!s.sprite.empty()) {
     const float px = std::max(s.size, s.endSize) * ppu_;
-    if (const Texture* t = spriteTexture(&engine, s.sprite, px, px)) tex = t;
+    if (const Texture* t = spriteTexture(&engine, s.sprite, px, px, {0, 0})) tex = t;
   }
   if (!tex->tex) return;
   verts_.clear();
@@ -475,9 +526,9 @@ void Renderer::evict() {
   // Only what has been idle for a while goes: the current scene's art stays put.
   const std::uint64_t idle = frame_ > kIdleFrames ? frame_ - kIdleFrames : 0;
   for (auto& [name, s] : sprites_) {
-    std::erase_if(s.buckets, [&](auto& b) {
-      if (b.second.lastUsed >= idle) return false;
-      destroyTexture(b.second);
+    std::erase_if(s.entries, [&](SpriteTextures::Entry& e) {
+      if (e.t.lastUsed >= idle) return false;
+      destroyTexture(e.t);
       return true;
     });
   }

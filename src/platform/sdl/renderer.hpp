@@ -17,6 +17,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Vertex;
+struct SDL_FPoint;
 typedef struct _TTF_Font TTF_Font;
 
 namespace snack {
@@ -58,19 +59,35 @@ class Renderer {
   /// Textures not used for this many frames may go once the cache is over its budget.
   static constexpr std::uint64_t kIdleFrames = 120;
   static constexpr std::size_t kCacheBudgetBytes = 192u << 20;
+  /// A size held this many frames gets a texture of exactly that size (software renderer);
+  /// at most kExactPerFrame such textures are made in one frame, so a new scene never stalls.
+  static constexpr int kSteadyFrames = 3;
+  static constexpr int kExactPerFrame = 16;
 
  private:
   struct Texture {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;
     std::uint64_t lastUsed = 0;
+    bool opaque = false;
   };
   struct SpriteTextures {
     bool failed = false;    // warned once; never retried
     bool raster = false;    // PNG: one texture at its own size
     float nativeW = 0, nativeH = 0;  // SVG size in pixels at scale 1
     std::filesystem::path file;
-    std::vector<std::pair<int, Texture>> buckets;  // (bucket, texture)
+    struct Entry {
+      int bucket;                  // quarter-octave step of the drawing's own size
+      std::pair<int, int> exact;   // or exactly this many pixels (software renderer)
+      Texture t;
+    };
+    std::vector<Entry> entries;
+    struct Candidate {
+      std::pair<int, int> size;
+      std::uint64_t lastFrame;
+      int frames;
+    };
+    std::vector<Candidate> candidates;  // exact sizes drawn in the last frames
     std::pair<int, int> lastSize{0, 0};
   };
   struct TextKey {
@@ -95,10 +112,13 @@ class Renderer {
   void drawSprite(Engine& engine, const SpriteRenderer& s);
   void drawTextMesh(const TextMesh& t);
   void drawParticles(Engine& engine, const ParticleEffect& p);
-  const Texture* spriteTexture(Engine* engine, const std::string& sprite, float needW, float needH);
+  const Texture* spriteTexture(Engine* engine, const std::string& sprite, float needW, float needH,
+                               std::pair<int, int> exact);
+  const Texture* rasterise(Engine* engine, const std::string& sprite, SpriteTextures& st, int bucket,
+                           std::pair<int, int> exact);
   const TextTexture* textTexture(const std::string& text, int px, unsigned color, unsigned outline);
-  void quad(SDL_Texture* tex, const Affine& world, float x0, float y0, float x1, float y1, unsigned rgba,
-            bool flipX);
+  void corners(const Affine& world, float x0, float y0, float x1, float y1, SDL_FPoint* out) const;
+  void quad(const Texture& tex, const SDL_FPoint* corners, unsigned rgba, bool flipX);
   void evict();
   void destroyTexture(Texture& t);
 
@@ -116,6 +136,7 @@ class Renderer {
   std::uint64_t frame_ = 0;
   int maxTexture_ = 4096;
   bool software_ = false;
+  int exactBudget_ = 0;
 
   // Camera of the frame being drawn: world units to target pixels.
   float ppu_ = 96, camX_ = 0, camY_ = 0, halfW_ = 0, halfH_ = 0;

@@ -1,0 +1,113 @@
+// The drag gesture and its shared routines on small fixtures.
+#include <gtest/gtest.h>
+
+#include "stations/drag.hpp"
+#include "support/headless.hpp"
+
+namespace snack {
+namespace {
+
+using test::Headless;
+
+TEST(InsideBox, EdgesAreOutsideAndZDoesNotCount) {
+  const Box box{{1, 2, 0}, {1, 0.5f, 0}};  // x in (0, 2), y in (1.5, 2.5)
+  struct Case {
+    Vec3 n;
+    bool inside;
+  };
+  const Case cases[] = {
+      {{1, 2, 0}, true},      {{0, 2, 0}, false},     {{2, 2, 0}, false},   {{1, 1.5f, 0}, false},
+      {{1, 2.5f, 0}, false},  {{0.001f, 2, 0}, true}, {{1, 2, 50}, true},   {{1, 2, -50}, true},
+      {{-1, 2, 0}, false},    {{1, 3, 0}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Drag::insideBox(c.n, box), c.inside) << c.n.x << ", " << c.n.y << ", " << c.n.z;
+  EXPECT_FALSE(Drag::insideBox({0, 0, 0}, Box{}));  // a disabled touch area's empty box
+}
+
+constexpr const char* kScene = R"json({
+  "objects": [
+    { "name": "item", "pos": [1, 1, 2], "collider": { "size": [1, 1] }, "behaviours": [ { "type": "Drag" } ] },
+    { "name": "p_btn_1 (1)", "particles": {} },
+    { "name": "item2 (1)", "sound": { "clip": "item2 (1)" } },
+    { "name": "awesome (1)", "sound": { "clip": "awesome (1)" } }
+  ]
+})json";
+
+struct DragTest : ::testing::Test {
+  Headless h;
+  DragTest() {
+    h.engine().setTraceChannels({"sound", "particles"});
+    h.loadJson(kScene);
+    h.frame();
+    h.clearLog();
+  }
+  Drag& drag() { return h.get<Drag>("item"); }
+};
+
+TEST_F(DragTest, FollowsThePointerWithItsOffsetKeepsZAndJumpsBackExactly) {
+  h.press(Vec3{1.2f, 0.9f, 0});  // grabbed off-centre
+  h.move({3, 3, 0});
+  EXPECT_TRUE(test::near(h.pos("item"), {2.8f, 3.1f, 2}));
+  h.release();
+  EXPECT_EQ(h.pos("item"), (Vec3{1, 1, 2}));
+  h.press(Vec3{1, 1, 0});
+  h.release();  // pressed and let go without moving: exactly where it was
+  EXPECT_EQ(h.pos("item"), (Vec3{1, 1, 2}));
+}
+
+TEST_F(DragTest, ListenersRunAtTheEndOfPressDragAndRelease) {
+  std::vector<std::string> calls;
+  Drag& d = drag();
+  d.ActionDownEvent.add(&calls, [&] { calls.push_back("down " + std::to_string(drag().pos.x)); });
+  d.ActionMoveEvent.add(&calls, [&] { calls.push_back("move"); });
+  d.ActionUpEvent.add(&calls, [&] { calls.push_back("up " + std::to_string(h.pos("item").x)); });
+  d.ActionMoveEvent.add(&d, [&] { calls.push_back("move 2"); });
+  h.press(Vec3{1, 1, 0});
+  h.move({2, 1, 0});
+  d.ActionMoveEvent.remove(&calls);
+  h.move({2, 2, 0});
+  h.release();
+  EXPECT_EQ(calls, (std::vector<std::string>{"down 1.000000", "move", "move 2", "move 2", "up 1.000000"}));
+}
+
+TEST_F(DragTest, PtBurstsOncePerDragInstanceAndANewDragStartsFresh) {
+  Drag& d = drag();
+  d.pt();
+  d.pt();
+  h.frame();
+  EXPECT_EQ(h.texts(LogSink::Kind::Event),
+            (std::vector<std::string>{"particles p_btn_1 (1)", "sound item2 (1)", "sound awesome (1)"}));
+  d.a = d.x = d.y = d.z = d.t = true;
+  GameObject& item = h.obj("item");
+  item.remove(d);
+  h.frame();
+  auto fresh = h.engine().attach<Drag>(item, "Drag");
+  EXPECT_FALSE(fresh->a || fresh->b || fresh->x || fresh->y || fresh->z || fresh->t);
+  EXPECT_EQ(fresh->pos, Vec3{});
+  EXPECT_EQ(fresh->ActionMoveEvent.size(), 0u);
+}
+
+TEST_F(DragTest, ACallbackOnARemovedDragRunsOnThatInstance) {
+  Drag& d = drag();
+  GameObject& item = h.obj("item");
+  h.engine().tweens().moveX(item, 3, 0.5f).onComplete(d.callback(&Drag::pt));
+  h.engine().tweens().moveX(item, 3, 0.6f).onComplete(d.callback(&Drag::pt));
+  item.remove(d);
+  h.seconds(1);
+  EXPECT_EQ(item.tryGet<Drag>(), nullptr);
+  EXPECT_EQ(h.texts(LogSink::Kind::Event),
+            (std::vector<std::string>{"particles p_btn_1 (1)", "sound item2 (1)", "sound awesome (1)"}));
+}
+
+TEST_F(DragTest, AMissingBurstObjectStopsTheCallbackWithOneError) {
+  h.loadJson(R"json({ "objects": [ { "name": "item", "collider": {}, "behaviours": [ { "type": "Drag" } ] },
+                               { "name": "p_btn_1 (1)", "particles": {} } ] })json");
+  h.frame();
+  h.engine().guard([&] { h.get<Drag>("item").pt(); });  // as a tween callback runs it
+  EXPECT_EQ(h.errors(), std::vector<std::string>{"no object named \"item2 (1)\""});
+  EXPECT_TRUE(h.get<Drag>("item").b);  // the steps before it stay done
+}
+
+}  // namespace
+}  // namespace snack
