@@ -80,6 +80,7 @@ void BM_DrawBusyScene(benchmark::State& state) {
   state.counters["texts"] = s.texts;
   state.counters["particles"] = s.particles;
   state.counters["rasterised"] = s.rasterised;
+  state.counters["overdraw"] = s.spritePixels / (1080.0 * 1920.0);  // screens' worth of sprite pixels
 }
 BENCHMARK(BM_DrawBusyScene)->Arg(0)->Arg(5)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -40,6 +40,7 @@ enum class ArgLoop { None, Loop, PingPong };
 /// where they stand; enabling it again lets them go on.
 class PathTween : public ComponentOf<PathTween> {
  public:
+  static constexpr ComponentType kType = ComponentType::PathTween;
   static constexpr const char* kKind = "path-tween component";
   const char* kindName() const override { return kKind; }
 

@@ -33,7 +33,8 @@ struct Contact {
 class Behaviour : public Component, public std::enable_shared_from_this<Behaviour> {
  public:
   static constexpr const char* kKind = "behaviour";
-  Behaviour() = default;
+  static constexpr ComponentType kType = ComponentType::Behaviour;
+  Behaviour() : Component(ComponentType::Behaviour) {}
   // A copy (clone or scene instance) keeps the type and fields, never the run state.
   Behaviour(const Behaviour& o) : Component(o), std::enable_shared_from_this<Behaviour>(), typeName_(o.typeName_) {}
   const char* kindName() const override { return typeName_.c_str(); }

@@ -13,6 +13,7 @@ class AssetCatalogue;
 /// Shows one sprite (an SVG or PNG of assets/sprites, by file stem). Also the toolkit sprite.
 class SpriteRenderer : public ComponentOf<SpriteRenderer> {
  public:
+  static constexpr ComponentType kType = ComponentType::Sprite;
   static constexpr const char* kKind = "sprite renderer";
   const char* kindName() const override { return kKind; }
 
@@ -53,6 +54,7 @@ using ToolkitSprite = SpriteRenderer;
 /// The touch area of an object and, with a physics body, its physics shape.
 class BoxCollider : public ComponentOf<BoxCollider> {
  public:
+  static constexpr ComponentType kType = ComponentType::Collider;
   static constexpr const char* kKind = "touch area";
   const char* kindName() const override { return kKind; }
   void setEnabled(bool on) override;
@@ -100,6 +102,7 @@ struct Particle {
 /// Real particles, simulated in game time so headless runs and the window agree.
 class ParticleEffect : public ComponentOf<ParticleEffect> {
  public:
+  static constexpr ComponentType kType = ComponentType::Particles;
   static constexpr const char* kKind = "particle effect";
   const char* kindName() const override { return kKind; }
 
@@ -125,6 +128,7 @@ class ParticleEffect : public ComponentOf<ParticleEffect> {
 /// from the clip's length and game time, so headless runs and the window agree.
 class SoundSource : public ComponentOf<SoundSource> {
  public:
+  static constexpr ComponentType kType = ComponentType::Sound;
   static constexpr const char* kKind = "sound source";
   const char* kindName() const override { return kKind; }
 
@@ -160,6 +164,7 @@ enum class TextAlign { Left, Center, Right };
 /// A line of text drawn in the world (the toolkit's text mesh).
 class TextMesh : public ComponentOf<TextMesh> {
  public:
+  static constexpr ComponentType kType = ComponentType::Text;
   static constexpr const char* kKind = "text mesh";
   const char* kindName() const override { return kKind; }
   const std::string& text() const { return text_; }
@@ -186,6 +191,7 @@ struct AnimationClip {
 /// Plays clips of named sprites on the object's sprite renderer.
 class SpriteAnimator : public ComponentOf<SpriteAnimator> {
  public:
+  static constexpr ComponentType kType = ComponentType::Animator;
   static constexpr const char* kKind = "sprite animator";
   const char* kindName() const override { return kKind; }
 
@@ -219,6 +225,7 @@ class SpriteAnimator : public ComponentOf<SpriteAnimator> {
 /// A toolkit button: a tap on its touch area calls a named operation.
 class ToolkitButton : public ComponentOf<ToolkitButton> {
  public:
+  static constexpr ComponentType kType = ComponentType::Button;
   static constexpr const char* kKind = "button";
   const char* kindName() const override { return kKind; }
   OperationCall onTap;

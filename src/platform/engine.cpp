@@ -136,15 +136,15 @@ GameObject* Engine::hitTest(Vec3 world) const {
 
 void Engine::runBehaviours() {
   // A snapshot: objects and behaviours created during this pass start in the next frame.
-  std::vector<std::shared_ptr<Behaviour>> run;
-  run.reserve(objects_.size());
+  // Raw pointers are safe for the pass: removals and destroys wait for the end of the frame.
+  runList_.clear();
   for (auto& o : objects_) {
     if (o->destroyed_ || !o->activeInHierarchy()) continue;
     for (auto& c : o->components_)
-      if (c->enabled_ && !c->removed_)
-        if (dynamic_cast<Behaviour*>(c.get())) run.push_back(std::static_pointer_cast<Behaviour>(c));
+      if (c->type() == ComponentType::Behaviour && c->enabled_ && !c->removed_)
+        runList_.push_back(static_cast<Behaviour*>(c.get()));
   }
-  for (auto& b : run) {
+  for (Behaviour* b : runList_) {
     if (b->removed_ || !b->enabled_ || !b->owner_ || !b->owner_->activeInHierarchy()) continue;
     if (!b->started_) {
       b->started_ = true;
@@ -162,14 +162,27 @@ void Engine::advanceComponents(float dt) {
     for (std::size_t k = 0; k < o->components_.size(); ++k) {
       Component* c = o->components_[k].get();
       if (!c->enabled_ || c->removed_) continue;
-      if (auto* pt = dynamic_cast<PathTween*>(c)) {
-        guard([&] { pt->advance(dt); });
-      } else if (auto* an = dynamic_cast<SpriteAnimator*>(c)) {
-        guard([&] { an->advance(dt); });
-      } else if (auto* s = dynamic_cast<SoundSource*>(c)) {
-        guard([&] { s->advance(now); });
-      } else if (auto* p = dynamic_cast<ParticleEffect*>(c)) {
-        p->advance(now, dt);
+      switch (c->type()) {
+        case ComponentType::PathTween: {
+          auto* pt = static_cast<PathTween*>(c);
+          guard([&] { pt->advance(dt); });
+          break;
+        }
+        case ComponentType::Animator: {
+          auto* an = static_cast<SpriteAnimator*>(c);
+          guard([&] { an->advance(dt); });
+          break;
+        }
+        case ComponentType::Sound: {
+          auto* s = static_cast<SoundSource*>(c);
+          guard([&] { s->advance(now); });
+          break;
+        }
+        case ComponentType::Particles:
+          static_cast<ParticleEffect*>(c)->advance(now, dt);
+          break;
+        default:
+          break;
       }
     }
   }

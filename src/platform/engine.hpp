@@ -209,6 +209,7 @@ class Engine {
   SceneCatalogue catalogue_;
 
   std::vector<std::shared_ptr<GameObject>> objects_;  // creation order, kept-alive included
+  std::vector<Behaviour*> runList_;                    // reused by runBehaviours every frame
   std::vector<GameObject*> pendingDestroy_;
   std::vector<std::pair<GameObject*, Component*>> pendingRemove_;
   std::optional<std::string> pendingLoad_;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -12,13 +13,19 @@ namespace snack {
 
 class Engine;
 class GameObject;
+class Behaviour;
+
+/// What a component is, so the frame's loops need no dynamic_cast.
+enum class ComponentType : std::uint8_t {
+  Other, Sprite, Collider, Body, Particles, Sound, Text, Animator, Button, PathTween, Behaviour
+};
 
 /// Base of everything attached to an object: renderers, colliders, sounds, behaviours ...
 class Component {
  public:
-  Component() = default;
+  explicit Component(ComponentType type = ComponentType::Other) : type_(type) {}
   // A copy (for clones) belongs to no object until it is attached.
-  Component(const Component& o) : enabled_(o.enabled_) {}
+  Component(const Component& o) : enabled_(o.enabled_), type_(o.type_) {}
   Component& operator=(const Component&) = delete;
   virtual ~Component() = default;
 
@@ -28,6 +35,7 @@ class Component {
   GameObject* owner() const { return owner_; }
   Engine& engine() const;
 
+  ComponentType type() const { return type_; }
   bool enabled() const { return enabled_; }
   virtual void setEnabled(bool on) { enabled_ = on; }
   bool removed() const { return removed_; }
@@ -46,12 +54,16 @@ class Component {
   Engine* engine_ = nullptr;
   bool enabled_ = true;
   bool removed_ = false;
+
+ private:
+  ComponentType type_;
 };
 
 template <class T, class Base = Component>
 class ComponentOf : public Base {
  public:
-  using Base::Base;
+  ComponentOf() : Base(T::kType) {}
+  ComponentOf(const ComponentOf&) = default;
   std::shared_ptr<Component> clone() const override { return std::make_shared<T>(static_cast<const T&>(*this)); }
 };
 
@@ -135,8 +147,15 @@ class GameObject {
   /// A component marked for removal is still found until the end of the frame.
   template <class T>
   T* tryGet() const {
-    for (auto& c : components_)
+    for (auto& c : components_) {
+      if constexpr (requires { T::kType; }) {
+        if (c->type() != T::kType) continue;
+        // Only game behaviours share a tag; every built-in component type has its own.
+        if constexpr (T::kType != ComponentType::Behaviour || std::is_same_v<T, Behaviour>)
+          return static_cast<T*>(c.get());
+      }
       if (auto* p = dynamic_cast<T*>(c.get())) return p;
+    }
     return nullptr;
   }
   /// The component, or MissingObject naming the object and what it lacks.

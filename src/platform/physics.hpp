@@ -15,6 +15,7 @@ enum class BodyType { Static, Kinematic, Dynamic };
 /// after each step; static and kinematic bodies follow their objects.
 class PhysicsBody : public ComponentOf<PhysicsBody> {
  public:
+  static constexpr ComponentType kType = ComponentType::Body;
   static constexpr const char* kKind = "physics body";
   const char* kindName() const override { return kKind; }
   PhysicsBody() = default;

@@ -84,6 +84,7 @@ TweenHandle TweenManager::add(GameObject& target, TweenProp prop, Vec3 to, float
   t.elapsed = 0;
   t.delay = 0;
   t.duration = duration > 0 ? duration : 0;  // also turns NaN into an instant tween
+  t.perSecond = t.duration > 0 ? 1 / t.duration : 0;
   t.loops = 1;
   t.played = 0;
   t.prop = prop;
@@ -126,7 +127,7 @@ Vec3 TweenManager::read(const Tween& t) const {
   return {};
 }
 
-void TweenManager::write(const Tween& t, Vec3 v) {
+[[gnu::always_inline]] inline void TweenManager::write(const Tween& t, Vec3 v) {
   Transform& tr = t.target->transform();
   // Without a parent, world and local are the same: the common case skips the matrices.
   const bool root = tr.parent() == nullptr;
@@ -179,7 +180,7 @@ void TweenManager::begin(Tween& t) {
   }
 }
 
-bool TweenManager::advance(Tween& t, double local) {
+[[gnu::always_inline]] inline bool TweenManager::advance(Tween& t, double local) {
   const double d = t.duration;
   const bool endless = t.loops < 0;
   if (!endless && local >= d * t.loops - kEps) {
@@ -196,7 +197,7 @@ bool TweenManager::advance(Tween& t, double local) {
     write(t, t.to);
     return true;
   }
-  const double perSecond = 1.0 / d;
+  const double perSecond = t.perSecond;
   const double play = std::floor((local + kEps) * perSecond);
   // A frame within rounding of a loop's turn shows the turn itself: curves such as the
   // elastic one are not continuous at their end.

@@ -79,6 +79,7 @@ class TweenManager {
     GameObject* target;
     std::uint64_t id;
     Vec3 from, to, change;
+    float perSecond;  // 1 / duration, 0 for an instant tween
     double elapsed;  // seconds since creation, paused time excluded
     float delay, duration;
     int loops;  // total plays, -1 endless

@@ -280,6 +280,7 @@ void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
   if (!t) return;
   quad(*t, c, s.color(), s.flipX());
   ++stats_.sprites;
+  stats_.spritePixels += static_cast<double>(needW) * needH;
 }
 
 const Renderer::Texture* Renderer::spriteTexture(Engine* engine, const std::string& sprite, float needW,

@@ -50,6 +50,7 @@ class Renderer {
   struct Stats {
     int sprites = 0, texts = 0, particles = 0;
     int rasterised = 0;  // textures made this frame (a cache miss each)
+    double spritePixels = 0;  // area of the sprites drawn: the overdraw the frame pays for
   };
   const Stats& stats() const { return stats_; }
   /// Pixel size of the texture the sprite was last drawn with.
