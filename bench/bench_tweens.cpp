@@ -72,8 +72,8 @@ void BM_TweenUpdate(benchmark::State& state) {
   const std::uint64_t allocs = gAllocations.load() - before;
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["tweens"] = n;
-  state.counters["ns_per_tween"] = benchmark::Counter(
-      static_cast<double>(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_tween"] =
+      benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TweenUpdate)->Arg(1000)->Arg(10000)->Arg(64000)->Unit(benchmark::kMicrosecond);
@@ -104,8 +104,8 @@ void BM_TweenyStep(benchmark::State& state) {
   benchmark::DoNotOptimize(values.data());
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["tweens"] = n;
-  state.counters["ns_per_tween"] = benchmark::Counter(
-      static_cast<double>(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_tween"] =
+      benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TweenyStep)->Arg(1000)->Arg(10000)->Arg(64000)->Unit(benchmark::kMicrosecond);

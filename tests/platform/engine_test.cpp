@@ -313,6 +313,32 @@ TEST_F(EngineTest, OneFrameRunsInputBehavioursSequencesTweensThenRemovals) {
   EXPECT_EQ(e2.tryFindAny("o"), nullptr);
 }
 
+TEST_F(EngineTest, ASceneLoadHappensAtTheEndOfTheFrameAndKeptAliveObjectsSurviveIt) {
+  h.loadJsonScenes({{"One", R"json({ "objects": [
+                       { "name": "music", "keepAlive": true, "behaviours": [ { "type": "Probe", "fields": { "label": "music" } } ] },
+                       { "name": "ctl", "behaviours": [ { "type": "Probe", "fields": { "label": "one" } } ] } ] })json"},
+                    {"Two", R"json({ "objects": [ { "name": "ctl", "behaviours": [ { "type": "Probe", "fields": { "label": "two" } } ] } ] })json"}});
+  h.frame();
+  auto& one = static_cast<Probe&>(e.behaviourOf(h.obj("ctl"), "Probe"));
+  one.steps();  // pending when the scene goes
+  bool sawOneAfterRequest = false;
+  one.onUpdate = [&](Probe& self) {
+    self.engine().loadScene("Two");
+    self.engine().loadScene("One");
+    self.engine().loadScene("Two");  // the last request of the frame wins
+    sawOneAfterRequest = self.engine().sceneName() == "One" && self.engine().tryFind("ctl") != nullptr;
+  };
+  h.frame();
+  EXPECT_TRUE(sawOneAfterRequest);
+  EXPECT_EQ(e.sceneName(), "Two");
+  EXPECT_EQ(e.buildIndex(), 1);
+  ASSERT_NE(e.tryFind("music"), nullptr);
+  h.seconds(1);
+  // The new scene's objects start in the next frame; the old scene's sequence ended with it.
+  EXPECT_EQ(h.texts(), (std::vector<std::string>{"music start", "one start", "one step 1", "two start"}));
+  EXPECT_THROW(e.loadScene("two"), MissingObject);  // scene names are compared exactly
+}
+
 TEST_F(EngineTest, RemovedBehaviourStillRunsItsCompletionCallbackOnTheSameInstance) {
   GameObject& a = e.create("a");
   auto p = probe(a, "a");

@@ -46,6 +46,14 @@ void Headless::loadJson(const std::string& json, const std::string& name) {
   engine_->loadSceneNow(name);
 }
 
+void Headless::loadJsonScenes(const std::vector<std::pair<std::string, std::string>>& scenes) {
+  SceneLoader loader(registry_, assets_);
+  SceneCatalogue cat;
+  for (auto& [name, json] : scenes) cat.add(loader.parseText(json, name, name + ".json"));
+  engine_->setCatalogue(std::move(cat));
+  engine_->loadSceneNow(scenes.front().first);
+}
+
 void Headless::frame(int n) {
   for (int i = 0; i < n; ++i) engine_->step(1.0 / 60.0);
 }

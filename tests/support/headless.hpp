@@ -53,6 +53,8 @@ class Headless {
   void loadScene(const std::string& name);
   /// Loads an inline JSON scene; its errors throw DataError.
   void loadJson(const std::string& json, const std::string& name = "Fixture");
+  /// Several inline scenes as the build order (name, JSON), loading the first.
+  void loadJsonScenes(const std::vector<std::pair<std::string, std::string>>& scenes);
 
   // --- time ---
   void frame(int n = 1);

@@ -1,0 +1,59 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ads/ad_network.hpp"
+#include "ads/ad_sequence.hpp"
+#include "platform/adsdk.hpp"
+#include "platform/engine.hpp"
+
+namespace snack {
+
+/// Decides which advert to show when the game asks by sequence number. One for the whole
+/// process: an object of scene data that keeps itself alive across scene loads.
+class AdManager : public BehaviourOf<AdManager> {
+ public:
+  int currentSeqNum = 0;
+  std::vector<AdSequence> adSequences;
+  bool admobBanner = false;  // banner settings: nothing shows banners
+  BannerSize admobBannerSize = BannerSize::SmartBanner;
+  bool initialized = false;
+  // Network ids as scene data gives them, and the working copies initialize makes.
+  std::string aSAdmobBannerID, aSAdmobInterstitialID, aSChartboostID, aSChartboostSignature, aSNimboAdsID;
+  std::string admobBannerID, admobInterstitialID, chartboostID, chartboostSignature, nimboAdsID;
+  bool initAdmobBanner = false;
+  bool initAdmobInterstitial = false;
+
+  /// The registered ad manager (found among the loaded objects when none is registered), or
+  /// nullptr when there is none. Logs "initialize called..." whenever it returns one.
+  static AdManager* Instance(Engine& engine);
+
+  void created() override;
+  void start() override;
+
+  /// Requests an advert from sequence `sequenceId`: its next network, with one failover.
+  void ShowSequence(int sequenceId);
+  /// True when the network showed its advert or had nothing to show.
+  bool showAdNetwork(AdNetwork currNetwork);
+  /// Shows the failover network of the sequence last requested, unless it is `current`.
+  void ShowDefaultFailover(AdNetwork current);
+  void ShowBanner() {}
+  void HideBanner() {}
+
+ private:
+  void initialize();
+  void initializeNimboAds();
+  bool ShowNimboAds();
+  bool ShowNimboRewardedVideo(const std::string& zone);
+  void AdCallbackhandler(AdResult result);
+  void keepObjectAlive();
+
+  static AdManager* registered(Engine& engine);
+  static std::weak_ptr<AdManager> _instance;
+  bool leaving_ = false;  // a second copy that removes itself
+};
+
+void registerAds(BehaviourRegistry& registry);
+
+}  // namespace snack

@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+
+#include "platform/services.hpp"
+
+namespace snack {
+
+/// Web addresses the game opens, built only from settings: the host comes from a setting
+/// and the one query value is percent-encoded, so no setting can change the path or add to
+/// the query.
+std::string privacyPolicyPage(const Settings& s);
+/// The app's own page in the store: "/store/apps/details?id=<package id>".
+std::string storePage(const Settings& s);
+
+}  // namespace snack
