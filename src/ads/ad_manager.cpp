@@ -21,7 +21,8 @@ AdManager* AdManager::Instance(Engine& engine) {
   if (!m) {
     for (GameObject* o : engine.objects()) {
       for (const auto& c : o->components())
-        if (auto found = std::dynamic_pointer_cast<AdManager>(c); found && !found->removed() && !found->leaving_) {
+        if (auto found = std::dynamic_pointer_cast<AdManager>(c);
+            found && !found->removed() && !found->leaving_) {
           _instance = found;
           m = found.get();
           break;
@@ -154,7 +155,8 @@ void AdManager::AdCallbackhandler(AdResult result) {
 void registerAds(BehaviourRegistry& registry) {
   registry.add<AdManager>("AdManager")
       .field("currentSeqNum", &AdManager::currentSeqNum)
-      .custom("adSequences", [](AdManager& m, const nlohmann::json& j) { m.adSequences = readAdSequences(j); })
+      .custom("adSequences",
+              [](AdManager& m, const nlohmann::json& j) { m.adSequences = readAdSequences(j); })
       .field("admobBanner", &AdManager::admobBanner)
       .custom("admobBannerSize",
               [](AdManager& m, const nlohmann::json& j) {

@@ -17,7 +17,13 @@ enum class AdNetwork : std::int32_t {
 };
 
 /// Banner settings the scene data may hold; nothing shows banners.
-enum class BannerSize : std::int32_t { Banner = 0, MediumRectangle = 1, IABBanner = 2, Leaderboard = 3, SmartBanner = 4 };
+enum class BannerSize : std::int32_t {
+  Banner = 0,
+  MediumRectangle = 1,
+  IABBanner = 2,
+  Leaderboard = 3,
+  SmartBanner = 4
+};
 
 /// The enumerator's name, as the debug log writes it ("NIMBOADSREWARDEDVIDEO").
 const char* adNetworkName(AdNetwork n);

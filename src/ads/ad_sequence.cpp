@@ -1,9 +1,8 @@
 #include "ads/ad_sequence.hpp"
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/behaviour.hpp"
 #include "platform/errors.hpp"
@@ -54,7 +53,8 @@ std::vector<AdSequence> readAdSequences(const nlohmann::json& j) {
           throw DataError(place + ": " + e.what());
         }
       } else {
-        throw DataError(place + ": unknown key \"" + key + "\" (known keys: adSequence, failOver, skipFirst)");
+        throw DataError(place + ": unknown key \"" + key +
+                        "\" (known keys: adSequence, failOver, skipFirst)");
       }
     }
     // A sequence without networks has no turn to take: every request would index nothing.

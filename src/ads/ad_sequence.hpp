@@ -1,7 +1,6 @@
 #pragma once
-#include <vector>
-
 #include <nlohmann/json_fwd.hpp>
+#include <vector>
 
 #include "ads/ad_network.hpp"
 

@@ -1,8 +1,42 @@
 #include "minigame/minigame.hpp"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "ads/ad_manager.hpp"
+#include "minigame/catch.hpp"
+#include "shell/game_manager.hpp"
+
 namespace snack {
 
 std::weak_ptr<minigame> minigame::instance_;
+float minigame::timer = 0;
+int minigame::mints = 0;
+
+namespace {
+
+int stage() { return GameManager::Instance().Sceconds; }
+
+// The minute text: "0", the minutes, ":" ("01:").
+std::string minuteText(int minutes) { return "0" + std::to_string(minutes) + ":"; }
+
+TextMesh& text(Engine& e, const char* name) { return e.find(name).get<TextMesh>(); }
+
+// A float as the debug log shows it: up to seven significant digits ("-0.01666665").
+std::string floatText(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
+  return buf;
+}
+
+// Where the falling items appear: above the top of the screen, across a span a little wider
+// than the basket can reach.
+constexpr float kSpawnY = 10.08f;
+constexpr float kSpawnMinX = -2.73f, kSpawnMaxX = 2.53f;
+
+}  // namespace
 
 minigame::minigame() : BehaviourOf(NavTable{.backLoads = "Scene3"}) {}
 
@@ -13,14 +47,264 @@ minigame* minigame::instance() {
   return m.get();
 }
 
-void minigame::created() { instance_ = std::static_pointer_cast<minigame>(shared_from_this()); }
+void minigame::created() {
+  if (!instance()) instance_ = std::static_pointer_cast<minigame>(shared_from_this());
+}
 
-void minigame::Error404() {}
-void minigame::Adshow() {}
+std::string minigame::clockText(float seconds) {
+  // The default rounding mode rounds a tie to the even neighbour (38.5 shows "38").
+  return std::to_string(static_cast<long>(std::nearbyint(seconds)));
+}
+
+int minigame::target(int s) {
+  switch (s) {
+    case 1: return 15;
+    case 2: return 30;
+    case 3: return 45;
+    default: return 0;
+  }
+}
+
+void minigame::start() {
+  if (!instance()) instance_ = std::static_pointer_cast<minigame>(shared_from_this());
+  Engine& e = engine();
+  e.log(std::to_string(stage()));
+  coinmove::j = 0;
+  if (stage() == 1) {
+    timer = 40;
+    text(e, "tm").setText(clockText(timer));
+    Note->setActive(true);
+  }
+  if (stage() == 2) {
+    timer = 70;
+    text(e, "tm").setText(clockText(timer));
+    Note2->setActive(true);
+  }
+  if (stage() == 3) {
+    timer = 70;
+    mints = 1;
+    text(e, "mint").setText(minuteText(mints));
+    text(e, "tm").setText(clockText(timer));
+    Note3->setActive(true);
+  }
+}
+
+int minigame::readCounter() {
+  const std::string& s = text(engine(), "text").text();
+  // Read as a whole number; blanks around it are allowed, anything else is a broken counter.
+  const auto first = s.find_first_not_of(" \t");
+  const auto last = s.find_last_not_of(" \t");
+  int v = 0;
+  if (first != std::string::npos) {
+    const char* b = s.data() + first;
+    const char* end = s.data() + last + 1;
+    if (*b == '+') ++b;
+    auto [p, ec] = std::from_chars(b, end, v);
+    if (ec == std::errc() && p == end) return v;
+  }
+  throw MissingObject("the coin counter \"text\" does not read as a whole number: \"" + s + "\"");
+}
+
+void minigame::update() {
+  Engine& e = engine();
+  dropFallen();
+  // The way back does not stop the frame: its clock and coin check still run.
+  e.guard([&] { checkBackKey(); });
+  coin_value = readCounter();
+  if (t) {
+    timer -= e.deltaTime();
+    const int s = stage();
+    if (timer < 0 && ((s == 1 && coin_value <= 14) || (s == 2 && coin_value < 30))) {
+      e.log(floatText(timer));
+      failSteps();
+    }
+    if (mints >= 1 && timer < 0) {
+      mints -= 1;
+      timer = 60;
+      text(e, "mint").setText(minuteText(mints));
+    } else if (s == 3 && mints <= 0 && timer < 0) {
+      // Stage 3's last minute is over: the clock stops at zero, and the play fails unless its
+      // coins reached the target in this very frame (the coin check then passes it).
+      mints = 0;
+      timer = 0;
+      text(e, "mint").setText("00");
+      text(e, "tm").setText("0");
+      if (coin_value < target(3)) failSteps();
+    }
+    if (timer > 0) text(e, "tm").setText(clockText(timer));
+  }
+  coin_chacker();
+}
+
+void minigame::dropFallen() {
+  // Items that fell past the basket are out of sight for good; a long play must not keep them.
+  std::erase_if(falling_, [&](const ObjectRef& r) {
+    GameObject* o = r.get();
+    if (!o) return true;
+    if (o->position().y >= kGoneBelow) return false;
+    engine().destroy(*o);
+    return true;
+  });
+}
+
+Sequence minigame::coin_chacker() {
+  co_await wait(0);
+  const int s = stage();
+  if (passed_) co_return;  // once per play: a second pass would cut off the panel's buttons
+  if ((s == 1 && coin_value >= 15) || (s == 2 && coin_value >= 30) || (s == 3 && coin_value >= 45)) passSteps();
+}
+
+void minigame::endPlay(GameObject& panel) {
+  Engine& e = engine();
+  panel.setActive(true);
+  t = false;
+  e.find("colider").get<BoxCollider>().setEnabled(false);
+  e.find("basket").get<BoxCollider>().setEnabled(false);
+}
+
+void minigame::failSteps() {
+  stopAllSequences();
+  endPlay(*Adspanel1);
+}
+
+void minigame::passSteps() {
+  passed_ = true;
+  stopAllSequences();
+  endPlay(*Replay2);
+}
+
+Sequence minigame::Ok() {
+  if (stage() == 1) {
+    Note->setActive(false);
+    co_await wait(0.3);
+    Toy();
+    t = true;
+  }
+  if (stage() == 2) {
+    Note2->setActive(false);
+    co_await wait(0.3);
+    Toy();
+    t = true;
+  }
+  if (stage() == 3) {
+    Note3->setActive(false);
+    co_await wait(0.3);
+    Toy();
+    t = true;
+  }
+}
+
+Sequence minigame::Toy() {
+  Engine& e = engine();
+  if (Toyes.empty()) throw MissingObject("minigame has no items in Toyes");
+  i = e.random().range(0, static_cast<int>(Toyes.size()));
+  co_await wait(1);
+  GameObject& item = e.clone(*Toyes.at(static_cast<std::size_t>(i)));
+  item.transform().setParent(nullptr, false);
+  item.transform().setLocalPosition({e.random().range(kSpawnMinX, kSpawnMaxX), kSpawnY, 0});
+  item.transform().setLocalEuler({0, 0, 0});
+  // The templates wait inactive in the scene; their copies fall.
+  item.setActive(true);
+  falling_.push_back(&item);
+  co_await wait(0.9);
+  Toy();
+}
+
+void minigame::Rewardad() {
+  AdManager* ads = AdManager::Instance(engine());
+  if (!ads) throw MissingObject("no ad manager to show the rewarded video");
+  ads->ShowSequence(1);
+}
+
+void minigame::Error404() {
+  // The controller of the scene that is running now, whichever one the call came through.
+  minigame& m = engine().findBehaviour<minigame>("minigame");
+  m.Adspanel1->setActive(false);
+  m.Replay1->setActive(true);
+}
+
+void minigame::Adshow() {
+  minigame& m = engine().findBehaviour<minigame>("minigame");
+  m.Adspanel1->setActive(false);
+  m.Replay2->setActive(true);
+}
+
+Sequence minigame::closeads() {
+  Adspanel1->setActive(false);
+  co_await wait(0.5);
+  Replay1->setActive(true);
+}
+
+Sequence minigame::replay() {
+  Engine& e = engine();
+  t = false;
+  text(e, "mint").setText("00");
+  text(e, "tm").setText("0");
+  co_await wait(0.5);
+  e.loadScene(e.buildIndex());
+}
+
+Sequence minigame::watchad() {
+  Engine& e = engine();
+  GameManager& g = GameManager::Instance();
+  e.log("rewardedad");
+  e.find("NEXT").get<ToolkitButton>().setEnabled(false);
+  e.find("Final").get<ParticleEffect>().play();
+  if (g.Sceconds == 1) {
+    g.Scene_name = "Scene2";
+    e.log(std::to_string(g.Sceconds));
+    e.loadScene("Loading1");
+    co_await wait(1);
+  }
+  if (g.Sceconds == 2) {
+    g.Scene_name = "Scene4";
+    e.log(std::to_string(g.Sceconds));
+    e.loadScene("Loading1");
+    co_await wait(1);
+  }
+  if (g.Sceconds == 3) {
+    g.Scene_name = "Scene5";
+    e.log(std::to_string(g.Sceconds));
+    e.loadScene("Loading1");
+    co_await wait(1);
+  }
+}
+
+Sequence minigame::next() {
+  Engine& e = engine();
+  GameManager& g = GameManager::Instance();
+  e.find("NEXT").get<ToolkitButton>().setEnabled(false);
+  e.find("Final").get<ParticleEffect>().play();
+  const char* to = g.Sceconds == 1 ? "Scene2" : g.Sceconds == 2 ? "Scene4" : g.Sceconds == 3 ? "Scene5" : nullptr;
+  // Any other stage number leaves the button off and the scene where it is.
+  if (!to) co_return;
+  g.Scene_name = to;
+  e.log(std::to_string(g.Sceconds));
+  e.loadScene("Loading1");
+}
 
 void registerMinigame(BehaviourRegistry& registry) {
   auto t = registry.add<minigame>("minigame");
-  withNavigation(t);
+  t.field("Toyes", &minigame::Toyes)
+      .field("Note", &minigame::Note)
+      .field("Note2", &minigame::Note2)
+      .field("Note3", &minigame::Note3)
+      .field("coin", &minigame::coin)
+      .field("Replay1", &minigame::Replay1)
+      .field("Replay2", &minigame::Replay2)
+      .field("Adspanel1", &minigame::Adspanel1)
+      .field("t", &minigame::t)
+      .field("i", &minigame::i)
+      .field("coin_value", &minigame::coin_value)
+      .op("Ok", &minigame::Ok)
+      .op("Rewardad", &minigame::Rewardad)
+      .op("closeads", &minigame::closeads)
+      .op("replay", &minigame::replay)
+      .op("watchad", &minigame::watchad)
+      .op("home", &SceneNavigation::home)
+      // The catch game's own next: it leads on by stage at once, with no praise and no wait.
+      .op("next", &minigame::next);
+  registerCatch(registry);
 }
 
 }  // namespace snack

@@ -43,7 +43,9 @@ class TableReader {
     PathTween::Run r;
     r.kind = kind_;
     r.args = args;
-    const char* vecName = kind_ == ArgTweenKind::Move ? "position" : kind_ == ArgTweenKind::Scale ? "scale" : nullptr;
+    const char* vecName = nullptr;  // the argument that sets all three axes at once
+    if (kind_ == ArgTweenKind::Move) vecName = "position";
+    if (kind_ == ArgTweenKind::Scale) vecName = "scale";
     // The whole vector first, so single axes given beside it win whatever the table's order.
     for (const auto& [name, value] : args.entries())
       if (vecName && name == vecName) {
@@ -68,8 +70,9 @@ class TableReader {
         r.delay = nonNegative(name, value);
       } else if (name == "easetype" || name == "easeType") {
         const auto e = parseEase(text(name, value));
-        if (!e) fail(name, "the name of an ease curve such as \"OutQuad\" or \"easeOutBack\", not \"" +
-                               text(name, value) + "\"");
+        if (!e)
+          fail(name, "the name of an ease curve such as \"OutQuad\" or \"easeOutBack\", not \"" +
+                         text(name, value) + "\"");
         r.ease = *e;
       } else if (name == "loopType" || name == "looptype") {
         const std::string l = lower(text(name, value));
@@ -91,8 +94,9 @@ class TableReader {
       }
     }
     if (!hasTime) r.duration = 1;
-    if (r.axes == 0) throw DataError(head() + "the table gives no target (\"x\", \"y\", \"z\"" +
-                                     (vecName ? std::string(" or \"") + vecName + "\"" : std::string()) + ")");
+    if (r.axes == 0)
+      throw DataError(head() + "the table gives no target (\"x\", \"y\", \"z\"" +
+                      (vecName ? std::string(" or \"") + vecName + "\"" : std::string()) + ")");
     return r;
   }
 
@@ -113,7 +117,8 @@ class TableReader {
   }
   Vec3 vector(const std::string& name, const ArgTable::Value& v) const {
     const Vec3* p = std::get_if<Vec3>(&v);
-    if (!p || !std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z)) fail(name, "a vector (x, y, z)");
+    if (!p || !std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z))
+      fail(name, "a vector (x, y, z)");
     return *p;
   }
   const std::string& text(const std::string& name, const ArgTable::Value& v) const {

@@ -107,7 +107,8 @@ float curve(Ease e, float t) {
     case Ease::InOutBounce: return t < 0.5f ? (1 - outBounce(1 - 2 * t)) / 2 : (1 + outBounce(2 * t - 1)) / 2;
     case Ease::Spring:
       // A damped swing past the end that settles on it, faster as it goes.
-      return (std::sin(t * kPi * (0.2f + 2.5f * t * t * t)) * std::pow(1 - t, 2.2f) + t) * (1 + 1.2f * (1 - t));
+      return (std::sin(t * kPi * (0.2f + 2.5f * t * t * t)) * std::pow(1 - t, 2.2f) + t) *
+             (1 + 1.2f * (1 - t));
   }
   return t;
 }

@@ -653,9 +653,59 @@ class Reader {
   std::vector<std::pair<std::string, std::string>> namedObjects_;  // name, where it was written
 };
 
+// JSON itself lets a key repeat and keeps the last value: a pasted block with a second
+// "sprite", or a second group "3", would silently drop the first. The parse watches for it.
+class DuplicateKeys {
+ public:
+  explicit DuplicateKeys(const std::string& file) : file_(file) {}
+  bool operator()(int, json::parse_event_t ev, json& parsed) {
+    using E = json::parse_event_t;
+    switch (ev) {
+      case E::object_start:
+      case E::array_start:
+        stack_.push_back({ev == E::array_start, 0, {}, {}});
+        break;
+      case E::key: {
+        Frame& f = stack_.back();
+        f.key = parsed.get<std::string>();
+        if (!f.keys.insert(f.key).second)
+          throw DataError(file_ + ": " + path() + ": the key " + inQuotes(f.key) + " appears twice");
+        break;
+      }
+      case E::value:
+        counted();
+        break;
+      case E::object_end:
+      case E::array_end:
+        stack_.pop_back();
+        counted();
+        break;
+    }
+    return true;
+  }
+
+ private:
+  struct Frame {
+    bool array;
+    std::size_t index;
+    std::string key;
+    std::unordered_set<std::string> keys;
+  };
+  void counted() {
+    if (!stack_.empty() && stack_.back().array) ++stack_.back().index;
+  }
+  std::string path() const {
+    std::string out;
+    for (auto& f : stack_) out += f.array ? step(f.index) : step(f.key);
+    return out;
+  }
+  const std::string& file_;
+  std::vector<Frame> stack_;
+};
+
 json parseJson(const std::string& text, const std::string& file) {
   try {
-    return json::parse(text);
+    return json::parse(text, DuplicateKeys(file));
   } catch (const json::parse_error& e) {
     // nlohmann counts the bytes read up to and including the offending one.
     const auto [line, column] = lineColumn(text, e.byte == 0 ? 0 : e.byte - 1);

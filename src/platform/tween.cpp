@@ -189,7 +189,8 @@ void TweenManager::begin(Tween& t) {
     // The last play is over: its exact end, not what the formula rounds to.
     Vec3 end = t.to;
     if (t.loopType == LoopType::Yoyo && t.loops % 2 == 0) end = t.from;
-    if (t.loopType == LoopType::Incremental && t.loops > 1) end = t.from + t.change * static_cast<float>(t.loops);
+    if (t.loopType == LoopType::Incremental && t.loops > 1)
+      end = t.from + t.change * static_cast<float>(t.loops);
     write(t, end);
     t.played = t.loops;
     return true;
@@ -303,7 +304,8 @@ void TweenManager::clear() {
 }
 
 std::size_t TweenManager::count() const {
-  return static_cast<std::size_t>(std::count_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return !t.dead; }));
+  return static_cast<std::size_t>(
+      std::count_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return !t.dead; }));
 }
 
 std::size_t TweenManager::countOf(const GameObject& target) const {

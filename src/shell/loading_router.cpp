@@ -59,7 +59,7 @@ Sequence loading_br::Scene_load() {
       requestInterstitial(e);
       // The kept-alive menu music goes before the menu brings its own again.
       if (name == "MainMenu")
-        if (GameObject* bg = e.tryFindAny("bg2")) e.destroy(*bg);
+        if (GameObject* bg = e.tryFind("bg2")) e.destroy(*bg);
       co_await wait(0.3);
       e.loadScene(name);
       break;

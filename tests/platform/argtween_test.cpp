@@ -76,7 +76,8 @@ TEST_F(ArgTweenTest, PingPongAtASpeedRocksBetweenTheTwoAnglesEndlessly) {
   Vec3 r = button.transform().localEuler();
   r.z += 5;  // the rocking starts tilted one way
   button.transform().setLocalEuler(r);
-  rotateTo(button, ArgTable().set("z", -5).set("loopType", "ping-pong").set("speed", 45).set("easeType", "Linear"));
+  rotateTo(button,
+           ArgTable().set("z", -5).set("loopType", "ping-pong").set("speed", 45).set("easeType", "Linear"));
   const double t0 = e.time();
   e.step(kFrame);  // the frame of the request
   // Each swing of 10 degrees takes 10/45 s.
@@ -106,8 +107,8 @@ TEST_F(ArgTweenTest, APulseRequestedEveryFrameGrowsAndShrinksFromTheScaleItHad) 
     float xy;
   };
   const float quarter = 1 + 0.03f * ease(Ease::OutElastic, 0.5f);
-  const Sample samples[] = {{0.25, quarter}, {0.5, 1.03f}, {0.75, quarter}, {1.0, 1.0f}, {1.25, quarter},
-                            {1.5, 1.03f}};
+  const Sample samples[] = {{0.25, quarter}, {0.5, 1.03f},    {0.75, quarter},
+                            {1.0, 1.0f},     {1.25, quarter}, {1.5, 1.03f}};
   const double t0 = e.time();
   for (const Sample& s : samples) {
     while (e.time() < t0 + s.t + kFrame / 2) {
@@ -125,7 +126,8 @@ TEST_F(ArgTweenTest, LoopTypeNames) {
     const char* loop;
     float at125;  // x after 1.25 s of a 1 s linear move from 0 to 10
   };
-  const Case cases[] = {{"none", 10}, {"loop", 2.5f}, {"pingPong", 7.5f}, {"ping-pong", 7.5f}, {"pingpong", 7.5f}};
+  const Case cases[] = {
+      {"none", 10}, {"loop", 2.5f}, {"pingPong", 7.5f}, {"ping-pong", 7.5f}, {"pingpong", 7.5f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.loop);
     GameObject& o = e.create(c.loop);
@@ -139,7 +141,9 @@ TEST_F(ArgTweenTest, LoopTypeNames) {
 TEST_F(ArgTweenTest, TheStartValueIsReadWhenTheDelayEnds) {
   GameObject& panel = e.create("P_Bg");
   panel.transform().setLocalScale({0, 0, 0});
-  scaleTo(panel, ArgTable().set("scale", Vec3{1, 1, 1}).set("time", 0.5).set("easeType", "OutBack").set("delay", 0.5));
+  scaleTo(
+      panel,
+      ArgTable().set("scale", Vec3{1, 1, 1}).set("time", 0.5).set("easeType", "OutBack").set("delay", 0.5));
   through(0.25);
   EXPECT_EQ(panel.transform().localScale(), (Vec3{0, 0, 0}));
   panel.transform().setLocalScale({0.5f, 0.5f, 0.5f});

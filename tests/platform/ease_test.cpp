@@ -42,23 +42,23 @@ TEST_P(EaseAgainstReference, MatchesOverTheWholeRange) {
 using E = tweeny::easing;
 INSTANTIATE_TEST_SUITE_P(
     Curves, EaseAgainstReference,
-    ::testing::Values(CurveCase{Ease::Linear, ref(E::linear)}, CurveCase{Ease::InSine, ref(E::sinusoidalIn)},
-                      CurveCase{Ease::OutSine, ref(E::sinusoidalOut)},
-                      CurveCase{Ease::InOutSine, ref(E::sinusoidalInOut)}, CurveCase{Ease::InQuad, ref(E::quadraticIn)},
-                      CurveCase{Ease::OutQuad, ref(E::quadraticOut)},
-                      CurveCase{Ease::InOutQuad, ref(E::quadraticInOut)}, CurveCase{Ease::InCubic, ref(E::cubicIn)},
-                      CurveCase{Ease::OutCubic, ref(E::cubicOut)}, CurveCase{Ease::InOutCubic, ref(E::cubicInOut)},
-                      CurveCase{Ease::InQuart, ref(E::quarticIn)}, CurveCase{Ease::OutQuart, ref(E::quarticOut)},
-                      CurveCase{Ease::InOutQuart, ref(E::quarticInOut)}, CurveCase{Ease::InQuint, ref(E::quinticIn)},
-                      CurveCase{Ease::OutQuint, ref(E::quinticOut)}, CurveCase{Ease::InOutQuint, ref(E::quinticInOut)},
-                      CurveCase{Ease::InExpo, ref(E::exponentialIn)}, CurveCase{Ease::OutExpo, ref(E::exponentialOut)},
-                      CurveCase{Ease::InOutExpo, ref(E::exponentialInOut)}, CurveCase{Ease::InCirc, ref(E::circularIn)},
-                      CurveCase{Ease::OutCirc, ref(E::circularOut)}, CurveCase{Ease::InOutCirc, ref(E::circularInOut)},
-                      CurveCase{Ease::InBack, ref(E::backIn)}, CurveCase{Ease::OutBack, ref(E::backOut)},
-                      CurveCase{Ease::InOutBack, ref(E::backInOut)}, CurveCase{Ease::InElastic, ref(E::elasticIn)},
-                      CurveCase{Ease::OutElastic, ref(E::elasticOut)},
-                      CurveCase{Ease::InOutElastic, ref(E::elasticInOut)}, CurveCase{Ease::InBounce, ref(E::bounceIn)},
-                      CurveCase{Ease::OutBounce, ref(E::bounceOut)}, CurveCase{Ease::InOutBounce, ref(E::bounceInOut)}),
+    ::testing::Values(
+        CurveCase{Ease::Linear, ref(E::linear)}, CurveCase{Ease::InSine, ref(E::sinusoidalIn)},
+        CurveCase{Ease::OutSine, ref(E::sinusoidalOut)}, CurveCase{Ease::InOutSine, ref(E::sinusoidalInOut)},
+        CurveCase{Ease::InQuad, ref(E::quadraticIn)}, CurveCase{Ease::OutQuad, ref(E::quadraticOut)},
+        CurveCase{Ease::InOutQuad, ref(E::quadraticInOut)}, CurveCase{Ease::InCubic, ref(E::cubicIn)},
+        CurveCase{Ease::OutCubic, ref(E::cubicOut)}, CurveCase{Ease::InOutCubic, ref(E::cubicInOut)},
+        CurveCase{Ease::InQuart, ref(E::quarticIn)}, CurveCase{Ease::OutQuart, ref(E::quarticOut)},
+        CurveCase{Ease::InOutQuart, ref(E::quarticInOut)}, CurveCase{Ease::InQuint, ref(E::quinticIn)},
+        CurveCase{Ease::OutQuint, ref(E::quinticOut)}, CurveCase{Ease::InOutQuint, ref(E::quinticInOut)},
+        CurveCase{Ease::InExpo, ref(E::exponentialIn)}, CurveCase{Ease::OutExpo, ref(E::exponentialOut)},
+        CurveCase{Ease::InOutExpo, ref(E::exponentialInOut)}, CurveCase{Ease::InCirc, ref(E::circularIn)},
+        CurveCase{Ease::OutCirc, ref(E::circularOut)}, CurveCase{Ease::InOutCirc, ref(E::circularInOut)},
+        CurveCase{Ease::InBack, ref(E::backIn)}, CurveCase{Ease::OutBack, ref(E::backOut)},
+        CurveCase{Ease::InOutBack, ref(E::backInOut)}, CurveCase{Ease::InElastic, ref(E::elasticIn)},
+        CurveCase{Ease::OutElastic, ref(E::elasticOut)}, CurveCase{Ease::InOutElastic, ref(E::elasticInOut)},
+        CurveCase{Ease::InBounce, ref(E::bounceIn)}, CurveCase{Ease::OutBounce, ref(E::bounceOut)},
+        CurveCase{Ease::InOutBounce, ref(E::bounceInOut)}),
     [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(easeName(info.param.ease)); });
 
 std::vector<Ease> allCurves() {
@@ -84,16 +84,18 @@ TEST(Ease, OvershootingCurvesGoPastTheEndAndComeBack) {
     float t, expected;
   };
   const Point points[] = {
-      {Ease::OutBack, 0.5f, 1.0876975f},     // peaks about 10% past the end
-      {Ease::InBack, 0.5f, -0.0876975f},     // pulls back first
-      {Ease::OutElastic, 0.1f, 1.25f},       // 2^-1 * sin(pi/6) + 1: past the end
-      {Ease::OutElastic, 0.25f, 0.9116117f}, // 2^-2.5 * sin(7pi/6) + 1: back below it
+      {Ease::OutBack, 0.5f, 1.0876975f},      // peaks about 10% past the end
+      {Ease::InBack, 0.5f, -0.0876975f},      // pulls back first
+      {Ease::OutElastic, 0.1f, 1.25f},        // 2^-1 * sin(pi/6) + 1: past the end
+      {Ease::OutElastic, 0.25f, 0.9116117f},  // 2^-2.5 * sin(7pi/6) + 1: back below it
       {Ease::Spring, 0.5f, 1.0510158f},
   };
-  for (const Point& p : points) EXPECT_NEAR(ease(p.ease, p.t), p.expected, 1e-5f) << easeName(p.ease) << " " << p.t;
+  for (const Point& p : points)
+    EXPECT_NEAR(ease(p.ease, p.t), p.expected, 1e-5f) << easeName(p.ease) << " " << p.t;
 
   float springPeak = 0;
-  for (int i = 0; i <= 100; ++i) springPeak = std::max(springPeak, ease(Ease::Spring, static_cast<float>(i) / 100));
+  for (int i = 0; i <= 100; ++i)
+    springPeak = std::max(springPeak, ease(Ease::Spring, static_cast<float>(i) / 100));
   EXPECT_GT(springPeak, 1.0f);
 }
 
@@ -103,15 +105,23 @@ TEST(Ease, ParsesTheNamesCodeAndTablesWrite) {
     std::optional<Ease> expected;
   };
   const NameCase cases[] = {
-      {"OutQuad", Ease::OutQuad},         {"outQuad", Ease::OutQuad},
-      {"easeOutQuad", Ease::OutQuad},     {"EaseOutQuad", Ease::OutQuad},
-      {"OUTQUAD", Ease::OutQuad},         {"linear", Ease::Linear},
-      {"easeInOutSine", Ease::InOutSine}, {"spring", Ease::Spring},
-      {"easeOutBack", Ease::OutBack},     {"InBack", Ease::InBack},
+      {"OutQuad", Ease::OutQuad},
+      {"outQuad", Ease::OutQuad},
+      {"easeOutQuad", Ease::OutQuad},
+      {"EaseOutQuad", Ease::OutQuad},
+      {"OUTQUAD", Ease::OutQuad},
+      {"linear", Ease::Linear},
+      {"easeInOutSine", Ease::InOutSine},
+      {"spring", Ease::Spring},
+      {"easeOutBack", Ease::OutBack},
+      {"InBack", Ease::InBack},
       {"easeOutElastic", Ease::OutElastic},
-      {"", std::nullopt},                 {"ease", std::nullopt},
-      {"OutQuadd", std::nullopt},         {"Out Quad", std::nullopt},
-      {"easeease", std::nullopt},         {"Quad", std::nullopt},
+      {"", std::nullopt},
+      {"ease", std::nullopt},
+      {"OutQuadd", std::nullopt},
+      {"Out Quad", std::nullopt},
+      {"easeease", std::nullopt},
+      {"Quad", std::nullopt},
   };
   for (const NameCase& c : cases) EXPECT_EQ(parseEase(c.text), c.expected) << '"' << c.text << '"';
 

@@ -311,6 +311,12 @@ TEST_F(SceneLoaderTest, BrokenDocumentsNameFilePathAndExpectation) {
        "line 3, column 19: invalid JSON: syntax error"},
       {"{\"objects\": [", "line 1, column 14: invalid JSON: syntax error"},
       {"[]", "/: expected an object, got []"},
+      // A repeated key would silently drop the first value.
+      {one(R"({"name": "a", "name": "b"})"), "/objects/0/name: the key \"name\" appears twice"},
+      {one(R"({"name": "a", "pos": [1, 2]}, {"name": "b", "pos": [0, 0], "scale": [1, 1], "pos": [1, 1]})"),
+       "/objects/1/pos: the key \"pos\" appears twice"},
+      {R"({"groups": {"3": [{"target": "a"}], "50": [], "3": []}})",
+       "/groups/3: the key \"3\" appears twice"},
       // Unknown keys at every level: a typo never defaults.
       {R"({"object": []})", "/object: unknown key \"object\" (did you mean \"objects\"?)"},
       {one(R"({"name": "a", "sprit": {}})"),

@@ -44,8 +44,8 @@ std::string fmt(const char* f, double a, double b = 0) {
 ::testing::AssertionResult near(Vec3 a, Vec3 b) {
   if (std::abs(a.x - b.x) < 1e-4f && std::abs(a.y - b.y) < 1e-4f && std::abs(a.z - b.z) < 1e-4f)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not (" << b.x << ", "
-                                       << b.y << ", " << b.z << ")";
+  return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not (" << b.x
+                                       << ", " << b.y << ", " << b.z << ")";
 }
 
 /// The angle in [0, 360), to compare rotations that may be written either way round.
@@ -138,8 +138,8 @@ TEST_F(TweenTest, AZeroSecondTweenSetsItsEndValueWhenItsDelayEnds) {
     EXPECT_EQ(dots[i]->transform().localScale(), (Vec3{2, 3, 1}));
   }
   through(1);
-  EXPECT_EQ(log.lines,
-            (std::vector<std::string>{"[0.017] landed after 0.0", "[0.300] landed after 0.3", "[0.500] landed after 0.5"}));
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"[0.017] landed after 0.0", "[0.300] landed after 0.3",
+                                                 "[0.500] landed after 0.5"}));
 }
 
 TEST_F(TweenTest, FrameTimesThatAddUpJustShortStillEndTheDelayAndTheTween) {
@@ -379,7 +379,8 @@ TEST_F(TweenTest, CallbacksRunAfterEveryValueOfTheFrameAndMayStartAndPauseTweens
   EXPECT_EQ(o.position().x, 20.0f);
   through(3);
   EXPECT_EQ(other.position().x, rollerAt);
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"[1.000] first sees 10.000, 5.000", "[1.000] y done", "[1.500] second"}));
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"[1.000] first sees 10.000, 5.000", "[1.000] y done",
+                                                 "[1.500] second"}));
 }
 
 TEST_F(TweenTest, AFailingCallbackLogsOneErrorAndTheOthersStillRun) {

@@ -69,7 +69,7 @@ void Window::mouseToPixels(int x, int y, float& px, float& py) const {
   py = static_cast<float>(y) * static_cast<float>(ph) / static_cast<float>(std::max(1, wh));
 }
 
-bool Window::pump(Engine& engine) {
+bool Window::pump(Engine& engine, bool input) {
   // The engine stepped once since the previous pump, so it has seen what we gave it then.
   if (down_) downSeen_ = true;
   if (releaseQueued_ && downSeen_) {
@@ -87,10 +87,12 @@ bool Window::pump(Engine& engine) {
   while (SDL_PollEvent(&e)) handle(e);
 
   if (blocked_ && down_) swallowed_ = true;
-  InputState& in = engine.input();
-  in.pointerDown = down_ && !blocked_ && !swallowed_;
-  in.pointer = {x_, y_, 0};
-  in.backDown = back_;
+  if (input) {
+    InputState& in = engine.input();
+    in.pointerDown = down_ && !blocked_ && !swallowed_;
+    in.pointer = {x_, y_, 0};
+    in.backDown = back_;
+  }
 
   const auto [w, h] = pixelSize();
   engine.camera().viewportW = w;

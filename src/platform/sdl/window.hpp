@@ -44,7 +44,8 @@ class Window {
 
   /// Handles pending events and writes the pointer, the back key and the viewport into the
   /// engine. Call once before each engine step. False once the player closed the window.
-  bool pump(Engine& engine);
+  /// With `input` false the pointer and back key are left alone (an input script plays them).
+  bool pump(Engine& engine, bool input = true);
   /// One event, as pump() handles it (tests feed events through here).
   void handle(const SDL_Event& e);
   /// Real seconds since the previous call, clamped to 0.1 so a stall never jumps the game.

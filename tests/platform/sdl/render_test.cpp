@@ -12,6 +12,7 @@
 
 #include "platform/engine.hpp"
 #include "platform/errors.hpp"
+#include "platform/sdl/adcard.hpp"
 #include "platform/sdl/screenshot.hpp"
 
 namespace snack {
@@ -286,6 +287,66 @@ TEST_F(RenderTest, ArtIsRasterisedAgainSharpWhenItGrows) {
   o.transform().setLocalEuler({0, 70, 0});
   drawFrame();
   EXPECT_EQ(target_->renderer().stats().rasterised, 0);
+}
+
+TEST_F(RenderTest, AStillSpriteStaysPutWhenItsTextureSettles) {
+  // Standing still for a few frames, art gets a texture of exactly its drawn size: the
+  // player must not see it shift or change.
+  GameObject& o = sprite("h", "halves", {0.3f, 0.2f});
+  o.transform().setLocalScale({0.73f, 0.73f, 1});
+  struct Edges {
+    int left = -1, boundary = -1, right = -1;
+  };
+  auto edges = [&] {
+    Edges e;
+    const int y = static_cast<int>(kSize / 2 - 0.2f * kSize / 10);
+    for (int x = 0; x < kSize; ++x) {
+      const unsigned p = target_->pixel(x, y);
+      if (p != kBlack && e.left < 0) e.left = x;
+      if (p == kBlue && e.boundary < 0) e.boundary = x;
+      if (p != kBlack) e.right = x;
+    }
+    return e;
+  };
+  drawFrame();
+  const Edges first = edges();
+  int made = 0;
+  for (int i = 0; i < 6; ++i) {
+    drawFrame();
+    made += target_->renderer().stats().rasterised;
+  }
+  const Edges later = edges();
+  EXPECT_EQ(made, 1);  // the settled texture, once
+  EXPECT_NEAR(later.left, first.left, 1);
+  EXPECT_NEAR(later.boundary, first.boundary, 1);
+  EXPECT_NEAR(later.right, first.right, 1);
+  EXPECT_NEAR(first.right - first.left, 0.73 * 2 * kSize / 10, 2);
+}
+
+TEST_F(RenderTest, AdvertCardCoversTheGameAndItsCloseComesAfterFiveSeconds) {
+  sprite("r", "red");
+  SimulatedAdSdk ads(AdMode::Ready);  // not the engine's: nothing takes the advert away
+  ads.show("video");
+  const AdCardLayout l = adCardLayout(kSize, kSize);
+  // A corner of the close control, clear of the figure drawn in it.
+  const int cx = static_cast<int>(l.control.x) + 2, cy = static_cast<int>(l.control.y) + 2;
+  target_->draw(*engine_, &ads);
+  EXPECT_EQ(target_->pixel(kSize / 2, kSize / 2 + kSize / 8), 0xfff6e8ffu);  // the card, over the sprite
+  const unsigned greyed = target_->pixel(cx, cy);
+  EXPECT_EQ(adControlAt(ads.showing()[0], 4.9, kSize, kSize, l.control.x + 1, l.control.y + 1), AdControl::None);
+
+  for (int i = 0; i < 300; ++i) engine_->step(1.0f / 60.0f);
+  target_->draw(*engine_, &ads);
+  EXPECT_NE(target_->pixel(cx, cy), greyed);  // now lit: it can be used
+  EXPECT_EQ(adControlAt(ads.showing()[0], 5.0, kSize, kSize, l.control.x + 1, l.control.y + 1), AdControl::Close);
+  EXPECT_EQ(adControlAt(ads.showing()[0], 5.0, kSize, kSize, 1, 1), AdControl::None);  // outside it
+
+  const SimulatedAdSdk::Showing rewarded{"rewardedVideo", true};
+  EXPECT_EQ(adControlAt(rewarded, 0, kSize, kSize, l.control.x + 1, l.control.y + 1), AdControl::Skip);
+
+  ads.deliver();  // the advert ends: the game shows again
+  target_->draw(*engine_, &ads);
+  EXPECT_EQ(at({0, 0}), kRed);
 }
 
 TEST_F(RenderTest, SpriteWithoutArtIsSkippedWithOneWarning) {

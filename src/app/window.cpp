@@ -1,0 +1,188 @@
+#include "app/window.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <iostream>
+#include <optional>
+#include <unordered_set>
+
+#include "app/registry.hpp"
+#include "app/script.hpp"
+#include "platform/logline.hpp"
+#include "platform/scene.hpp"
+#include "platform/sdl/adcard.hpp"
+#include "platform/sdl/audio.hpp"
+#include "platform/sdl/renderer.hpp"
+#include "platform/sdl/screenshot.hpp"
+#include "platform/sdl/system.hpp"
+#include "platform/sdl/window.hpp"
+#include "shell/game_manager.hpp"
+
+namespace snack {
+
+// --- screenshots -------------------------------------------------------------------------
+
+Screenshots::Screenshots(const AssetCatalogue& assets, const Settings& settings, std::vector<Screenshot> shots,
+                         int width, int height)
+    : shots_(std::move(shots)) {
+  std::stable_sort(shots_.begin(), shots_.end(), [](const Screenshot& a, const Screenshot& b) { return a.time < b.time; });
+  if (!shots_.empty()) target_ = std::make_unique<OffscreenRenderer>(assets, settings, width, height);
+}
+
+Screenshots::~Screenshots() = default;
+
+void Screenshots::maybeCapture(Engine& engine, const SimulatedAdSdk* ads) {
+  // Half a microsecond of slack: 1/60 s steps never add up to a round time exactly.
+  if (done() || engine.time() + 5e-7 < shots_[next_].time) return;
+  target_->draw(engine, ads);
+  while (!done() && engine.time() + 5e-7 >= shots_[next_].time) target_->savePng(shots_[next_++].file);
+}
+
+// --- the window's game loop --------------------------------------------------------------
+
+namespace {
+
+class StdoutLog : public LogSink {
+ public:
+  void write(double time, Kind kind, const std::string& text) override {
+    std::cout << formatLogLine(time, kind, text) << '\n' << std::flush;
+  }
+};
+
+int fail(int status, const std::string& message) {
+  std::cout << std::flush;
+  std::cerr << "snackcart: " << message << '\n' << std::flush;
+  return status;
+}
+
+}  // namespace
+
+int runWindow(const Options& o) {
+  // TODO(runner): the set-up up to the engine's first scene mirrors runHeadless; both should
+  // come from one shared set-up once headless.cpp offers it.
+  std::optional<Script> script;
+  if (o.script) {
+    try {
+      script = loadScript(*o.script);
+    } catch (const ScriptError& e) {
+      return fail(2, e.what());
+    }
+  }
+  const std::filesystem::path assetDir = o.assets ? *o.assets : resolveAssetDir(o, "");
+  AssetCatalogue assets(assetDir);
+  BehaviourRegistry registry;
+  registerGameBehaviours(registry);
+  SceneLoader loader(registry, assets);
+  SceneCatalogue catalogue;
+  try {
+    catalogue = SceneCatalogue::loadDir(assetDir / "scenes", loader);
+  } catch (const std::exception& e) {
+    return fail(1, e.what());
+  }
+  if (o.scene && !catalogue.find(*o.scene)) return fail(2, "--scene: no scene named \"" + *o.scene + "\"");
+  Settings settings;
+  try {
+    for (const auto& [name, value] : o.settings)
+      if (!settings.set(name, value)) return fail(2, "--setting: unknown setting \"" + name + "\"");
+  } catch (const std::exception& e) {
+    return fail(2, std::string("--setting: ") + e.what());
+  }
+
+  std::unique_ptr<Window> window;
+  std::unique_ptr<Renderer> renderer;
+  try {
+    WindowConfig config;
+    config.fullscreen = o.fullscreen;
+    window = std::make_unique<Window>(config);
+    renderer = std::make_unique<Renderer>(window->renderer(), assets, settings);
+  } catch (const std::exception& e) {
+    renderer.reset();
+    window.reset();
+    return fail(1, e.what());
+  }
+  SdlAudio audio(assets);
+  window->setAudio(&audio);
+
+  Engine* engine = nullptr;  // the services below report through it once it exists
+  auto warn = [&](const std::string& m) {
+    if (engine) engine->warn(m);
+  };
+  StdoutLog log;
+  std::filesystem::path dataDir = o.dataDir ? *o.dataDir : prefsFolder();
+  if (dataDir.empty()) dataDir = defaultDataDir();
+  FileStoredInts prefs(dataDir / "prefs.txt", warn);
+  SdlBrowser browser(warn);
+  SimulatedAdSdk ads(
+      o.ads,
+      [&](const std::string& e) {
+        if (engine) engine->event("ad " + e);
+      },
+      [&](const std::string& e) {
+        if (engine) engine->error(e);
+      });
+  Engine::Services services;
+  services.log = &log;
+  services.prefs = &prefs;
+  services.browser = &browser;
+  services.ads = &ads;
+  services.audio = &audio;
+  GameStateBinding gameState;
+  auto eng = std::make_unique<Engine>(registry, assets, services, settings);
+  engine = eng.get();
+  struct Unbind {
+    Engine*& e;
+    ~Unbind() { e = nullptr; }
+  } unbind{engine};
+  audio.setWarn(warn);  // a missing audio device is reported now, once
+  engine->setCatalogue(std::move(catalogue));
+  engine->setTraceChannels(std::unordered_set<std::string>(o.trace.begin(), o.trace.end()));
+  if (o.seed) engine->random().seed(*o.seed);
+  engine->setStateBinding(&gameState);
+  for (const auto& [field, value] : o.set) {
+    const std::string problem = gameState.set(field, value);
+    if (!problem.empty()) return fail(2, "--set: " + problem);
+  }
+
+  std::optional<Screenshots> shots;
+  try {
+    if (!o.screenshots.empty()) shots.emplace(assets, settings, o.screenshots);
+    engine->loadSceneNow(o.scene ? *o.scene : engine->catalogue().nameAt(0));
+  } catch (const std::exception& e) {
+    return fail(1, e.what());
+  }
+
+  std::optional<ScriptRunner> runner;
+  if (script)
+    runner.emplace(*engine, std::move(*script), o.frameTime(),
+                   [](const std::string& line) { std::cout << line << '\n' << std::flush; });
+  // With a script the game runs at the fixed frame time the script is written for.
+  std::optional<double> stopAt;
+  AdCardClock cardClock;
+  try {
+    while (!engine->quitRequested()) {
+      const bool scripted = runner && !runner->finished();
+      if (!window->pump(*engine, !scripted)) break;
+      const float dt = window->frameTime();
+      if (scripted) {
+        if (!runner->stepFrame()) continue;
+      } else {
+        if (runner && o.seconds && !stopAt) stopAt = engine->time() + *o.seconds;
+        if (!runner && o.seconds && !stopAt) stopAt = *o.seconds;
+        if (stopAt && engine->time() + 1e-9 >= *stopAt) break;
+        engine->step(dt);
+      }
+      window->setPointerBlocked(drawFrame(*renderer, *engine, &ads, cardClock));
+      window->present();
+      if (shots) shots->maybeCapture(*engine, &ads);
+    }
+  } catch (const ScriptError& e) {
+    return fail(2, e.what());
+  } catch (const std::exception& e) {
+    return fail(1, std::string("error: ") + e.what());
+  }
+  std::cout << std::flush;
+  return 0;
+}
+
+}  // namespace snack

@@ -1,0 +1,9 @@
+#pragma once
+#include "platform/behaviour.hpp"
+
+namespace snack {
+
+/// Registers the shell's behaviours: main menu, loading router, final screen, ambient effects.
+void registerShell(BehaviourRegistry& registry);
+
+}  // namespace snack
