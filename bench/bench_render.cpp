@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "app/registry.hpp"
 #include "platform/engine.hpp"
+#include "platform/scene.hpp"
 #include "platform/sdl/screenshot.hpp"
 
 namespace snack {
@@ -36,7 +38,8 @@ struct BusyScene {
       const float width = rnd.range(0.3f, 1.2f);
       const float scale = width / assets.spriteSize(art[i % 2])->first;
       const bool turned = rotatedEvery > 0 && i % rotatedEvery == 0;
-      o.transform().setLocalPosition({rnd.range(-2.6f, 2.6f), rnd.range(-4.6f, 4.6f), rnd.range(-1.0f, 1.0f)});
+      o.transform().setLocalPosition(
+          {rnd.range(-2.6f, 2.6f), rnd.range(-4.6f, 4.6f), rnd.range(-1.0f, 1.0f)});
       // Every seventh spins about y like a coin: squashed, still upright.
       o.transform().setLocalEuler({0, i % 7 == 0 ? 40.0f : 0.0f, turned ? rnd.range(-180.0f, 180.0f) : 0.0f});
       o.transform().setLocalScale({scale, scale, 1});
@@ -83,6 +86,45 @@ void BM_DrawBusyScene(benchmark::State& state) {
   state.counters["overdraw"] = s.spritePixels / (1080.0 * 1920.0);  // screens' worth of sprite pixels
 }
 BENCHMARK(BM_DrawBusyScene)->Arg(0)->Arg(5)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The busiest scene of the game's own data (most objects once loaded), a second into its play.
+void BM_DrawBusiestRealScene(benchmark::State& state) {
+  AssetCatalogue assets{SNACK_SOURCE_DIR "/assets"};
+  BehaviourRegistry registry;
+  registerGameBehaviours(registry);
+  SceneLoader loader(registry, assets);
+  MemoryStoredInts prefs;
+  SimulatedAdSdk ads(AdMode::Ready);
+  Engine::Services services;
+  services.prefs = &prefs;
+  services.ads = &ads;
+  Engine engine(registry, assets, services);
+  engine.setCatalogue(SceneCatalogue::loadDir(SNACK_SOURCE_DIR "/assets/scenes", loader));
+  std::string busiest;
+  std::size_t most = 0;
+  for (const auto& name : engine.catalogue().order()) {
+    engine.loadSceneNow(name);
+    if (engine.objectCount() > most) {
+      most = engine.objectCount();
+      busiest = name;
+    }
+  }
+  engine.loadSceneNow(busiest);
+  for (int i = 0; i < 60; ++i) engine.step(1.0f / 60.0f);
+  OffscreenRenderer target(assets, Settings{}, 1080, 1920);
+  for (int i = 0; i < 40; ++i) target.draw(engine);
+  for (auto _ : state) {
+    target.draw(engine);
+    benchmark::DoNotOptimize(target.pixel(540, 960));
+  }
+  state.SetLabel(busiest);
+  const auto& s = target.renderer().stats();
+  state.counters["sprites"] = s.sprites;
+  state.counters["texts"] = s.texts;
+  state.counters["particles"] = s.particles;
+  state.counters["overdraw"] = s.spritePixels / (1080.0 * 1920.0);
+}
+BENCHMARK(BM_DrawBusiestRealScene)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace snack

@@ -23,10 +23,11 @@ namespace snack {
 
 // --- screenshots -------------------------------------------------------------------------
 
-Screenshots::Screenshots(const AssetCatalogue& assets, const Settings& settings, std::vector<Screenshot> shots,
-                         int width, int height)
+Screenshots::Screenshots(const AssetCatalogue& assets, const Settings& settings,
+                         std::vector<Screenshot> shots, int width, int height)
     : shots_(std::move(shots)) {
-  std::stable_sort(shots_.begin(), shots_.end(), [](const Screenshot& a, const Screenshot& b) { return a.time < b.time; });
+  std::stable_sort(shots_.begin(), shots_.end(),
+                   [](const Screenshot& a, const Screenshot& b) { return a.time < b.time; });
   if (!shots_.empty()) target_ = std::make_unique<OffscreenRenderer>(assets, settings, width, height);
 }
 
@@ -154,8 +155,9 @@ int runWindow(const Options& o) {
 
   std::optional<ScriptRunner> runner;
   if (script)
-    runner.emplace(*engine, std::move(*script), o.frameTime(),
-                   [](const std::string& line) { std::cout << line << '\n' << std::flush; });
+    runner.emplace(*engine, std::move(*script), o.frameTime(), [](const std::string& line) {
+      std::cout << line << '\n' << std::flush;
+    });
   // With a script the game runs at the fixed frame time the script is written for.
   std::optional<double> stopAt;
   AdCardClock cardClock;

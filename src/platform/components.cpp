@@ -60,6 +60,9 @@ bool BoxCollider::contains(Vec3 p) const {
 
 void ParticleEffect::play() {
   Engine& e = engine();
+  // Playing an effect that is already playing lets it go on (a blender plays its bubbles
+  // every frame it works).
+  if (playing_) return;
   playing_ = true;
   startedAt_ = e.time();
   emitCarry_ = 0;

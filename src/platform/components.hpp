@@ -107,6 +107,7 @@ class ParticleEffect : public ComponentOf<ParticleEffect> {
   const char* kindName() const override { return kKind; }
 
   ParticleSettings settings;
+  /// Starts emitting; an effect that is playing goes on as it is.
   void play();
   void stop();
   bool isPlaying() const;

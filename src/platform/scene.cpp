@@ -150,8 +150,9 @@ class Reader {
       }
     }
     // Names are checked last: a field or a tween may name an object further down the file.
-    for (auto& [objName, path] : namedObjects_)
-      if (!names_.count(objName)) fail(path, "no object named " + inQuotes(objName) + " in this file");
+    for (auto& r : namedObjects_)
+      if (!names_.count(r.name))
+        fail(r.path, "no object named " + inQuotes(r.name) + " in this file" + r.note);
     return out;
   }
 
@@ -560,7 +561,11 @@ class Reader {
     // Object names the fields hold (defaults included) must name objects of this file.
     for (auto& visit : t->refs)
       visit(*b, [&](ObjectField& f) {
-        if (!f.name.empty()) namedObjects_.emplace_back(f.name, refPath(fields, path, f.name));
+        if (f.name.empty()) return;
+        std::string where = refPath(fields, path, f.name);
+        // Not written in the file: the type's own default names it.
+        std::string note = where == path ? " (a field's default in " + inQuotes(type) + ")" : "";
+        namedObjects_.push_back({f.name, std::move(where), std::move(note)});
       });
     return b;
   }
@@ -588,7 +593,7 @@ class Reader {
     PresetTween p;
     p.target = req<std::string>(j, "target", path);
     if (p.target.empty()) fail(path + "/target", "expected a non-empty object name");
-    namedObjects_.emplace_back(p.target, path + "/target");
+    namedObjects_.push_back({p.target, path + "/target", ""});
     if (!member(j, "property")) fail(path, "missing key \"property\"");
     optEnum(j, "property", path, p.prop,
             {{"position", int(TweenProp::Position)},
@@ -650,7 +655,10 @@ class Reader {
   const AssetCatalogue& assets_;
   const std::string& file_;
   std::unordered_set<std::string> names_;
-  std::vector<std::pair<std::string, std::string>> namedObjects_;  // name, where it was written
+  struct NamedObject {
+    std::string name, path, note;  // the name, where it was written, what more to say
+  };
+  std::vector<NamedObject> namedObjects_;
 };
 
 // JSON itself lets a key repeat and keeps the last value: a pasted block with a second

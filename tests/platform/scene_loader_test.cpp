@@ -458,6 +458,18 @@ TEST_F(SceneLoaderTest, FieldReaderErrorsOfAnyKindGetThePlace) {
   EXPECT_EQ(component<Seq>(ok.objects[0])->n, 4);
 }
 
+TEST_F(SceneLoaderTest, AFieldDefaultNamingAnAbsentObjectIsReportedAtItsBehaviour) {
+  struct Pourer : BehaviourOf<Pourer> {
+    ObjectField into{"bowl", {}};
+  };
+  registry.add<Pourer>("Pourer").field("into", &Pourer::into);
+  EXPECT_EQ(errorOf(one(R"({"name": "jug", "behaviours": [{"type": "Pourer"}]})")),
+            "assets/scenes/Scene1.json: /objects/0/behaviours/0: no object named \"bowl\" in this file (a "
+            "field's default in \"Pourer\")");
+  EXPECT_NO_THROW(
+      parse(R"({"objects": [{"name": "jug", "behaviours": [{"type": "Pourer"}]}, {"name": "bowl"}]})"));
+}
+
 TEST_F(SceneLoaderTest, KeysWithSlashesStayUnambiguousInThePath) {
   EXPECT_THAT(
       errorOf(R"({"groups": {"a/b": [{"target": "x", "property": "x", "to": 1}]}})"),

@@ -12,7 +12,9 @@ namespace {
 constexpr unsigned kDim = 0x000000c8u, kCard = 0xfff6e8ffu, kInk = 0x3a2a1affu, kMuted = 0x9a8a7affu;
 constexpr unsigned kButton = 0xff8a3dffu, kButtonOff = 0xd8cfc4ffu, kWhite = 0xffffffffu, kNone = 0;
 
-int secondsLeft(double total, double shown) { return std::max(0, static_cast<int>(std::ceil(total - shown - 1e-9))); }
+int secondsLeft(double total, double shown) {
+  return std::max(0, static_cast<int>(std::ceil(total - shown - 1e-9)));
+}
 }  // namespace
 
 AdCardLayout adCardLayout(int width, int height) {
@@ -25,7 +27,8 @@ AdCardLayout adCardLayout(int width, int height) {
   return l;
 }
 
-AdControl adControlAt(const SimulatedAdSdk::Showing& ad, double shown, int width, int height, float x, float y) {
+AdControl adControlAt(const SimulatedAdSdk::Showing& ad, double shown, int width, int height, float x,
+                      float y) {
   const AdCardLayout l = adCardLayout(width, height);
   if (!l.control.contains(x, y)) return AdControl::None;
   if (ad.rewarded) return AdControl::Skip;

@@ -26,7 +26,8 @@ constexpr double kRewardedSeconds = 15.0;
 
 enum class AdControl { None, Close, Skip };
 /// The control under a pixel, when it can be used at that moment (`shown` seconds in).
-AdControl adControlAt(const SimulatedAdSdk::Showing& ad, double shown, int width, int height, float x, float y);
+AdControl adControlAt(const SimulatedAdSdk::Showing& ad, double shown, int width, int height, float x,
+                      float y);
 
 /// Draws the card for the advert on screen, `shown` seconds after it came up.
 void drawAdCard(Renderer& r, const SimulatedAdSdk::Showing& ad, double shown);

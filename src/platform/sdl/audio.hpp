@@ -48,8 +48,8 @@ class SdlAudio : public AudioOut {
   std::string pendingWarning_;
   bool subsystem_ = false, open_ = false, paused_ = false;
   std::unordered_map<std::string, Mix_Chunk*> chunks_;  // nullptr: failed once, not retried
-  std::unordered_map<std::uint64_t, int> voices_;        // voice -> channel
-  std::vector<std::uint64_t> channelVoice_;               // channel -> voice (0: none)
+  std::unordered_map<std::uint64_t, int> voices_;       // voice -> channel
+  std::vector<std::uint64_t> channelVoice_;             // channel -> voice (0: none)
 };
 
 }  // namespace snack

@@ -194,9 +194,15 @@ void Renderer::draw(Engine& engine) {
   collect(engine);
   for (const Item& it : items_) {
     switch (it.kind) {
-      case 0: drawSprite(engine, static_cast<const SpriteRenderer&>(*it.c)); break;
-      case 1: drawTextMesh(static_cast<const TextMesh&>(*it.c)); break;
-      default: drawParticles(engine, static_cast<const ParticleEffect&>(*it.c)); break;
+      case 0:
+        drawSprite(engine, static_cast<const SpriteRenderer&>(*it.c));
+        break;
+      case 1:
+        drawTextMesh(static_cast<const TextMesh&>(*it.c));
+        break;
+      default:
+        drawParticles(engine, static_cast<const ParticleEffect&>(*it.c));
+        break;
     }
   }
   if (cacheBytes_ > kCacheBudgetBytes) evict();
@@ -211,20 +217,30 @@ void Renderer::collect(const Engine& engine) {
     for (const auto& c : o.components()) {
       if (!c->enabled()) continue;
       int kind, order;
-      if (const auto* s = dynamic_cast<const SpriteRenderer*>(c.get())) {
-        if (s->sprite().empty() || (s->color() & 0xffu) == 0) continue;
-        kind = 0;
-        order = s->order();
-      } else if (const auto* t = dynamic_cast<const TextMesh*>(c.get())) {
-        if (t->text().empty() || (t->color & 0xffu) == 0) continue;
-        kind = 1;
-        order = t->order;
-      } else if (const auto* p = dynamic_cast<const ParticleEffect*>(c.get())) {
-        if (p->particles().empty()) continue;
-        kind = 2;
-        order = p->settings.order;
-      } else {
-        continue;
+      switch (c->type()) {
+        case ComponentType::Sprite: {
+          const auto& s = static_cast<const SpriteRenderer&>(*c);
+          if (s.sprite().empty() || (s.color() & 0xffu) == 0) continue;
+          kind = 0;
+          order = s.order();
+          break;
+        }
+        case ComponentType::Text: {
+          const auto& t = static_cast<const TextMesh&>(*c);
+          if (t.text().empty() || (t.color & 0xffu) == 0) continue;
+          kind = 1;
+          order = t.order;
+          break;
+        }
+        case ComponentType::Particles: {
+          const auto& p = static_cast<const ParticleEffect&>(*c);
+          if (p.particles().empty()) continue;
+          kind = 2;
+          order = p.settings.order;
+          break;
+        }
+        default:
+          continue;
       }
       if (!haveZ) {
         z = o.transform().worldMatrix().t.z;
@@ -255,7 +271,8 @@ void Renderer::quad(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool
   const SDL_Color col = toColor(rgba);
   SDL_SetTextureBlendMode(tex.tex, tex.opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const float u0 = flipX ? 1.0f : 0.0f, u1 = flipX ? 0.0f : 1.0f;
-  const SDL_Vertex v[4] = {{c[0], col, {u0, 0}}, {c[1], col, {u1, 0}}, {c[2], col, {u1, 1}}, {c[3], col, {u0, 1}}};
+  const SDL_Vertex v[4] = {
+      {c[0], col, {u0, 0}}, {c[1], col, {u1, 0}}, {c[2], col, {u1, 1}}, {c[3], col, {u0, 1}}};
   static constexpr int kIdx[6] = {0, 1, 2, 0, 2, 3};
   SDL_RenderGeometry(r_, tex.tex, v, 4, kIdx, 6);
 }
@@ -315,12 +332,19 @@ const Renderer::Texture* Renderer::spriteTexture(Engine* engine, const std::stri
     return rasterise(engine, sprite, st, 0, {0, 0});
   }
 
-  if (exact.first > 0 && exact.second > 0 && exact.first <= maxTexture_ && exact.second <= maxTexture_) {
+  // Only for the drawing's own proportions (give or take a pixel of rounding): a squashed
+  // copy would lose the sharpness the steps below keep.
+  const bool ownShape = exact.first > 0 && exact.second > 0 &&
+                        std::abs(static_cast<float>(exact.first) * st.nativeH /
+                                     (static_cast<float>(exact.second) * st.nativeW) -
+                                 1) < 0.02f + 1.5f / static_cast<float>(std::min(exact.first, exact.second));
+  if (ownShape && exact.first <= maxTexture_ && exact.second <= maxTexture_) {
     for (auto& e : st.entries)
       if (e.exact == exact) return use(e);
     // Only a size that holds for a few frames gets its own texture: a scale tween keeps to
     // the shared steps below instead of rasterising every frame.
-    std::erase_if(st.candidates, [&](const SpriteTextures::Candidate& c) { return c.lastFrame + 1 < frame_; });
+    std::erase_if(st.candidates,
+                  [&](const SpriteTextures::Candidate& c) { return c.lastFrame + 1 < frame_; });
     auto c = std::find_if(st.candidates.begin(), st.candidates.end(),
                           [&](const SpriteTextures::Candidate& c) { return c.size == exact; });
     if (c == st.candidates.end()) {
@@ -342,7 +366,8 @@ const Renderer::Texture* Renderer::spriteTexture(Engine* engine, const std::stri
   const float f = std::max(needW / st.nativeW, needH / st.nativeH);
   int bucket = static_cast<int>(std::ceil(kStepsPerOctave * std::log2(f) - 1e-3f));
   const float largest = std::max(st.nativeW, st.nativeH);
-  while (bucket > -64 && largest * std::exp2(static_cast<float>(bucket) / kStepsPerOctave) > maxTexture_) --bucket;
+  while (bucket > -64 && largest * std::exp2(static_cast<float>(bucket) / kStepsPerOctave) > maxTexture_)
+    --bucket;
   for (auto& e : st.entries)
     if (e.exact.first == 0 && e.bucket == bucket) return use(e);
   return rasterise(engine, sprite, st, bucket, {0, 0});
@@ -355,18 +380,20 @@ const Renderer::Texture* Renderer::rasterise(Engine* engine, const std::string& 
     surf = IMG_Load(st.file.c_str());
   } else if (SDL_RWops* rw = SDL_RWFromFile(st.file.c_str(), "rb")) {
     // Only the width is given: the rasteriser keeps the drawing's own proportions.
-    const int w = exact.first > 0
-                      ? exact.first
-                      : std::max(1, static_cast<int>(std::ceil(st.nativeW * std::exp2(bucket / kStepsPerOctave) - 1e-3f)));
+    const int w =
+        exact.first > 0
+            ? exact.first
+            : std::max(1,
+                       static_cast<int>(std::ceil(st.nativeW * std::exp2(bucket / kStepsPerOctave) - 1e-3f)));
     surf = IMG_LoadSizedSVG_RW(rw, w, 0);
     SDL_RWclose(rw);
     if (surf && exact.first > 0 && (surf->w != exact.first || surf->h != exact.second)) {
       // A pixel off from the rounding: resample once so every frame blends without it.
-      SDL_Surface* fit = SDL_CreateRGBSurfaceWithFormat(0, exact.first, exact.second, 32, SDL_PIXELFORMAT_RGBA32);
-      if (fit) {
-        SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_NONE);
-        SDL_BlitScaled(surf, nullptr, fit, nullptr);
-      }
+      SDL_Surface* fit =
+          SDL_CreateRGBSurfaceWithFormat(0, exact.first, exact.second, 32, SDL_PIXELFORMAT_RGBA32);
+      SDL_Surface* src = fit ? SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+      if (src) SDL_SoftStretchLinear(src, nullptr, fit, nullptr);
+      if (src) SDL_FreeSurface(src);
       SDL_FreeSurface(surf);
       surf = fit;
     }
@@ -463,8 +490,8 @@ void Renderer::drawTextMesh(const TextMesh& t) {
   ++stats_.texts;
 }
 
-void Renderer::drawText(const std::string& text, float capPx, unsigned color, unsigned outline, float x, float y,
-                        TextAlign align) {
+void Renderer::drawText(const std::string& text, float capPx, unsigned color, unsigned outline, float x,
+                        float y, TextAlign align) {
   const int px = static_cast<int>(std::lround(capPx));
   if (text.empty() || px < 2) return;
   const TextTexture* tt = textTexture(text, px, color, outline);

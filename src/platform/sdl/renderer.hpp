@@ -49,7 +49,7 @@ class Renderer {
   // --- what the last frame used, for tests and benchmarks ----------------------------
   struct Stats {
     int sprites = 0, texts = 0, particles = 0;
-    int rasterised = 0;  // textures made this frame (a cache miss each)
+    int rasterised = 0;       // textures made this frame (a cache miss each)
     double spritePixels = 0;  // area of the sprites drawn: the overdraw the frame pays for
   };
   const Stats& stats() const { return stats_; }
@@ -73,13 +73,13 @@ class Renderer {
     bool opaque = false;
   };
   struct SpriteTextures {
-    bool failed = false;    // warned once; never retried
-    bool raster = false;    // PNG: one texture at its own size
+    bool failed = false;             // warned once; never retried
+    bool raster = false;             // PNG: one texture at its own size
     float nativeW = 0, nativeH = 0;  // SVG size in pixels at scale 1
     std::filesystem::path file;
     struct Entry {
-      int bucket;                  // quarter-octave step of the drawing's own size
-      std::pair<int, int> exact;   // or exactly this many pixels (software renderer)
+      int bucket;                 // quarter-octave step of the drawing's own size
+      std::pair<int, int> exact;  // or exactly this many pixels (software renderer)
       Texture t;
     };
     std::vector<Entry> entries;

@@ -7,7 +7,8 @@
 
 namespace snack {
 
-OffscreenRenderer::OffscreenRenderer(const AssetCatalogue& assets, const Settings& settings, int width, int height)
+OffscreenRenderer::OffscreenRenderer(const AssetCatalogue& assets, const Settings& settings, int width,
+                                     int height)
     : width_(std::max(1, width)), height_(std::max(1, height)) {
   // ARGB8888 is the software blitters' fastest format.
   surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);

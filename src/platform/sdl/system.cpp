@@ -12,7 +12,8 @@ bool isWebAddress(const std::string& url) {
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   const bool scheme = lower.starts_with("https://") || lower.starts_with("http://");
   // Control characters and spaces never belong in an address and could split an argument.
-  const bool clean = std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+  const bool clean =
+      std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
   return scheme && clean && url.size() > url.find("://") + 3;  // something after the scheme
 }
 

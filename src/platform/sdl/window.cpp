@@ -27,7 +27,8 @@ Window::Window(const WindowConfig& config) {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  window_ =
+      SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!window_) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -56,7 +57,8 @@ Window::~Window() {
 
 std::pair<int, int> Window::pixelSize() const {
   int w = 0, h = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) SDL_GetWindowSize(window_, &w, &h);
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0)
+    SDL_GetWindowSize(window_, &w, &h);
   return {std::max(1, w), std::max(1, h)};
 }
 
@@ -138,16 +140,21 @@ void Window::handle(const SDL_Event& e) {
       const auto [pw, ph] = pixelSize();
       const float px = e.tfinger.x * static_cast<float>(pw), py = e.tfinger.y * static_cast<float>(ph);
       const auto id = static_cast<std::int64_t>(e.tfinger.fingerId);
-      if (e.type == SDL_FINGERDOWN) press(Source::Finger, id, px, py);
-      else if (e.type == SDL_FINGERMOTION) moveTo(Source::Finger, id, px, py);
-      else release(Source::Finger, id);
+      if (e.type == SDL_FINGERDOWN)
+        press(Source::Finger, id, px, py);
+      else if (e.type == SDL_FINGERMOTION)
+        moveTo(Source::Finger, id, px, py);
+      else
+        release(Source::Finger, id);
       break;
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
-        if (e.type == SDL_KEYDOWN && e.key.repeat == 0) setBack(true);
-        else if (e.type == SDL_KEYUP) setBack(false);
+        if (e.type == SDL_KEYDOWN && e.key.repeat == 0)
+          setBack(true);
+        else if (e.type == SDL_KEYUP)
+          setBack(false);
       }
       break;
     case SDL_WINDOWEVENT:
@@ -210,8 +217,10 @@ void Window::setBack(bool down) {
     back_ = true;
     backSeen_ = false;
   } else if (back_) {
-    if (backSeen_) back_ = false;
-    else backUpQueued_ = true;
+    if (backSeen_)
+      back_ = false;
+    else
+      backUpQueued_ = true;
   }
 }
 
@@ -221,7 +230,8 @@ float Window::frameTime() {
     lastCounter_ = now;
     return 1.0f / 60.0f;
   }
-  const double dt = static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
+  const double dt =
+      static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
   lastCounter_ = now;
   return static_cast<float>(std::clamp(dt, 0.0, static_cast<double>(kMaxFrameTime)));
 }

@@ -2,13 +2,12 @@
 // squashed sprites, hidden ones, text, particles, and art that stays sharp when it grows.
 // Frames are drawn with the software renderer into memory; no display is needed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "platform/engine.hpp"
 #include "platform/errors.hpp"
@@ -36,8 +35,8 @@ void writeSvg(const fs::path& file, int w, int h, const std::string& body) {
 }
 
 std::string rect(int x, int y, int w, int h, const char* fill) {
-  return "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" + std::to_string(w) +
-         "\" height=\"" + std::to_string(h) + "\" fill=\"" + fill + "\"/>";
+  return "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"" + fill + "\"/>";
 }
 
 /// A tiny art folder, an engine on it and an off-screen target of kSize x kSize pixels.
@@ -47,9 +46,9 @@ class RenderTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("snack_render_test_" + std::to_string(::getpid()));
     fs::create_directories(dir_ / "sprites");
     const fs::path s = dir_ / "sprites";
-    writeSvg(s / "red.svg", 100, 100, rect(0, 0, 100, 100, "#ff0000"));     // 1 x 1 unit
+    writeSvg(s / "red.svg", 100, 100, rect(0, 0, 100, 100, "#ff0000"));  // 1 x 1 unit
     writeSvg(s / "blue.svg", 100, 100, rect(0, 0, 100, 100, "#0000ff"));
-    writeSvg(s / "stick.svg", 300, 20, rect(0, 0, 300, 20, "#00ff00"));     // 3 x 0.2 units
+    writeSvg(s / "stick.svg", 300, 20, rect(0, 0, 300, 20, "#00ff00"));  // 3 x 0.2 units
     writeSvg(s / "halves.svg", 200, 100, rect(0, 0, 100, 100, "#ff0000") + rect(100, 0, 100, 100, "#0000ff"));
   }
   static void TearDownTestSuite() {
@@ -82,7 +81,8 @@ class RenderTest : public ::testing::Test {
   /// The pixel under a world point after drawing a frame.
   unsigned at(Vec3 world) {
     const float ppu = kSize / 10.0f;
-    return target_->pixel(static_cast<int>(kSize / 2 + world.x * ppu), static_cast<int>(kSize / 2 - world.y * ppu));
+    return target_->pixel(static_cast<int>(kSize / 2 + world.x * ppu),
+                          static_cast<int>(kSize / 2 - world.y * ppu));
   }
   void drawFrame() { target_->draw(*engine_); }
 
@@ -117,7 +117,8 @@ TEST_F(RenderTest, WhatCoversWhatFollowsOrderThenDepthThenCreation) {
   for (const Case& c : cases) {
     fresh();
     auto make = [&](bool red) {
-      sprite(red ? "r" : "b", red ? "red" : "blue", {0, 0, red ? c.redZ : c.blueZ}, red ? c.redOrder : c.blueOrder);
+      sprite(red ? "r" : "b", red ? "red" : "blue", {0, 0, red ? c.redZ : c.blueZ},
+             red ? c.redOrder : c.blueOrder);
     };
     make(c.redFirst);
     make(!c.redFirst);
@@ -333,12 +334,14 @@ TEST_F(RenderTest, AdvertCardCoversTheGameAndItsCloseComesAfterFiveSeconds) {
   target_->draw(*engine_, &ads);
   EXPECT_EQ(target_->pixel(kSize / 2, kSize / 2 + kSize / 8), 0xfff6e8ffu);  // the card, over the sprite
   const unsigned greyed = target_->pixel(cx, cy);
-  EXPECT_EQ(adControlAt(ads.showing()[0], 4.9, kSize, kSize, l.control.x + 1, l.control.y + 1), AdControl::None);
+  EXPECT_EQ(adControlAt(ads.showing()[0], 4.9, kSize, kSize, l.control.x + 1, l.control.y + 1),
+            AdControl::None);
 
   for (int i = 0; i < 300; ++i) engine_->step(1.0f / 60.0f);
   target_->draw(*engine_, &ads);
   EXPECT_NE(target_->pixel(cx, cy), greyed);  // now lit: it can be used
-  EXPECT_EQ(adControlAt(ads.showing()[0], 5.0, kSize, kSize, l.control.x + 1, l.control.y + 1), AdControl::Close);
+  EXPECT_EQ(adControlAt(ads.showing()[0], 5.0, kSize, kSize, l.control.x + 1, l.control.y + 1),
+            AdControl::Close);
   EXPECT_EQ(adControlAt(ads.showing()[0], 5.0, kSize, kSize, 1, 1), AdControl::None);  // outside it
 
   const SimulatedAdSdk::Showing rewarded{"rewardedVideo", true};
@@ -366,7 +369,8 @@ TEST_F(RenderTest, MissingFontFailsNamingThePathTried) {
     OffscreenRenderer r(*assets_, s, 16, 16);
     FAIL() << "a missing font must stop the renderer";
   } catch (const DataError& e) {
-    EXPECT_NE(std::string(e.what()).find("/nonexistent/fonts/Missing-Bold.ttf"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("/nonexistent/fonts/Missing-Bold.ttf"), std::string::npos)
+        << e.what();
   }
 }
 

@@ -1,9 +1,11 @@
 // The window's input as the game receives it, the sound output and the browser guard.
 // Runs on SDL's dummy video and audio drivers (ctest sets them); events are pushed into
 // SDL's queue as the system would deliver them.
-#include <gtest/gtest.h>
+#include "platform/sdl/window.hpp"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,12 +14,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "platform/engine.hpp"
 #include "platform/sdl/audio.hpp"
 #include "platform/sdl/system.hpp"
-#include "platform/sdl/window.hpp"
 
 namespace snack {
 namespace {
@@ -300,8 +299,10 @@ TEST_F(AudioTest, WithoutAnAudioDeviceTheGameRunsSilentWithOneWarning) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("silent"), std::string::npos);
   }
-  if (before) ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-  else ::unsetenv("SDL_AUDIODRIVER");
+  if (before)
+    ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  else
+    ::unsetenv("SDL_AUDIODRIVER");
 }
 
 // --- browser -----------------------------------------------------------------------------

@@ -1,8 +1,5 @@
 // Station 1, dough mixing, on its real scene: the pours, the blender and the finish.
 #include <gtest/gtest.h>
-#include <fstream>
-#include <sstream>
-#include <tuple>
 
 #include "shell/game_manager.hpp"
 #include "stations/drag.hpp"
@@ -18,27 +15,14 @@ struct Station1 : ::testing::Test {
   Station1() {
     GameManager::Instance() = GameManager{};
     h.engine().setTraceChannels({"sound", "particles"});
-    for (auto [n, w, hh] : std::initializer_list<std::tuple<const char*, float, float>>{
-             {"bowl", 3.2f, 2.2f}, {"bowl_front", 3.2f, 1.2f}, {"water_jug", 1.1f, 1.5f},
-             {"water_jug_pour", 1.1f, 1.5f}, {"water_jug_empty", 1.1f, 1.5f}, {"flour_bag", 1.2f, 1.5f},
-             {"suji_jar", 1.1f, 1.4f}, {"salt_shaker", 0.8f, 1.3f}, {"hand", 1.6f, 1.2f},
-             {"layer_water", 2.4f, 0.7f}, {"layer_flour", 2.4f, 0.7f}, {"layer_suji", 2.4f, 0.7f},
-             {"layer_salt", 2.2f, 0.6f}, {"mixxing-1", 2.5f, 0.9f}, {"mixxing-2", 2.5f, 0.9f},
-             {"mixxing-3", 2.5f, 0.9f}, {"mixxing-4", 2.5f, 0.9f}, {"mixxing-5", 2.5f, 0.9f},
-             {"mixxing-6", 2.5f, 0.9f}, {"blender-1", 1, 2.6f}, {"blender-2", 1, 2.6f}, {"well_done", 3.6f, 1.4f},
-             {"bubble", 0.4f, 0.4f}, {"flour_dust", 0.4f, 0.4f}, {"water_drop", 0.3f, 0.4f}})
-      if (!h.assets().hasSprite(n)) h.assets().addSprite(n, w, hh);
-    for (auto n : {"water_pour", "sprinkle", "mixer"}) if (!h.assets().hasClip(n)) h.assets().addClip(n, 2.0);
-    std::ifstream f("/work/scratch/Scene1.json");
-    std::stringstream ss; ss << f.rdbuf();
-    h.loadJson(ss.str(), "Scene1");
+    h.loadScene("Scene1");
     h.frame();
   }
   /// Brings every container within reach at a place of its own, as if its group had run:
   /// waiting containers share one place off screen.
   void offerAll() {
-    const std::pair<const char*, Vec3> places[] = {{"water_hand", {1.5f, 1.5f, 0}}, {"flour_hand", {2.0f, 3.4f, 0}},
-                                                   {"suji_hand", {0.3f, 3.4f, 0}}, {"salt_hand", {-0.4f, 1.5f, 0}}};
+    const std::pair<const char*, Vec3> places[] = {{"water_hand", {3.0f, 1.5f, 0}}, {"flour_hand", {1.0f, 3.3f, 0}},
+                                                   {"suji_hand", {3.0f, 3.3f, 0}}, {"salt_hand", {1.0f, 1.5f, 0}}};
     for (auto& [hand, at] : places) h.obj(hand).setPosition(at);
   }
   /// Drags `item` onto the bowl's centre and keeps the finger down; returns the drop frame's time.
@@ -162,7 +146,8 @@ TEST_F(Station1, AContainerLetGoOutsideTheBowlJumpsBack) {
 }
 
 TEST_F(Station1, BlenderStaysInItsBandWhereverThePointerGoes) {
-  h.obj("blender").setPosition({1.9f, 1.1f, 0});  // where group "6" brings it
+  h.obj("water_hand").setPosition({7, 1.5f, 0});  // the jug has gone by the time the blender comes
+  h.obj("blender").setPosition({1.9f, 1.2f, 0});  // where group "6" brings it
   const Vec3 start = h.pos("blender");
   h.press("blender");
   struct Case {
@@ -172,7 +157,7 @@ TEST_F(Station1, BlenderStaysInItsBandWhereverThePointerGoes) {
   const Case cases[] = {
       {{-10, 10, 0}, {-0.03f, -0.75f, 0}},
       {{10, -10, 0}, {1.67f, -0.87f, 0}},
-      {{-1.0f, -1.9f, 0}, {0.9f, -0.8f, 0}},  // inside the band: followed as it is
+      {{-1.0f, -2.0f, 0}, {0.9f, -0.8f, 0}},  // inside the band: followed as it is
   };
   for (const Case& c : cases) {
     h.move(start + c.pointerDelta);
@@ -185,7 +170,8 @@ TEST_F(Station1, BlenderStaysInItsBandWhereverThePointerGoes) {
 TEST_F(Station1, TheMixAdvancesOnlyOverTheBowlPausesOnReleaseAndGoesOnFromThere) {
   auto& mix = h.get<SpriteAnimator>("Mixing_layer");
   const Vec3 start = h.pos("blender");
-  // The band's right end lies outside the bowl: working there mixes nothing.
+  // With the bowl moved left, the band's right end lies outside it: working there mixes nothing.
+  h.obj("bowl").setPosition({-1.0f, -1.8f, 0});
   h.press("blender");
   h.move(start + Vec3{10, 0, 0});
   h.seconds(1.5);

@@ -1,0 +1,217 @@
+#include "minigame/harness.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "minigame/catch.hpp"
+#include "platform/scene.hpp"
+#include "shell/game_manager.hpp"
+
+namespace snack::test {
+
+namespace {
+
+// The ad manager as the loading screen brings it: sequence 1 is the rewarded video.
+constexpr const char* kAdsScene = R"({ "objects": [
+  { "name": "AdManager", "behaviours": [ { "type": "AdManager", "fields": { "adSequences": [
+      { "adSequence": ["NIMBOADS"], "failOver": "EMPTY", "skipFirst": true },
+      { "adSequence": ["NIMBOADSREWARDEDVIDEO"], "failOver": "EMPTY", "skipFirst": false } ] } } ] } ] })";
+
+SceneData stub(const std::string& name) {
+  SceneData s;
+  s.name = name;
+  s.file = name + ".json";
+  return s;
+}
+
+bool isItem(const GameObject& o) {
+  if (!o.activeInHierarchy()) return false;
+  if (o.tag() != "toy" && o.tag() != "ghose") return false;
+  const std::string& n = o.name();
+  static const std::string suffix = " (Clone)";
+  return n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string number(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+  return buf;
+}
+
+}  // namespace
+
+MiniGameHarness::MiniGameHarness(AdMode ads) : h({}, ads), e(h.engine()) {}
+
+void MiniGameHarness::load(int stage, std::uint64_t seed) {
+  GameManager::Instance() = GameManager{};
+  GameManager::Instance().Sceconds = stage;
+  minigame::timer = 0;
+  minigame::mints = 0;
+  coinmove::j = 0;
+  SceneLoader loader(h.registry(), h.assets());
+  SceneCatalogue cat;
+  cat.add(loader.parseText(kAdsScene, "Ads", "Ads.json"));
+  cat.add(loader.loadFile(SNACK_SOURCE_DIR "/assets/scenes/MiniGame.json"));
+  for (const char* name : {"Loading1", "Scene2", "Scene3", "Scene4", "Scene5"}) cat.add(stub(name));
+  e.setCatalogue(std::move(cat));
+  e.random().seed(seed);
+  // The ad manager keeps itself alive from the scene that brought it.
+  e.loadSceneNow("Ads");
+  e.loadSceneNow("MiniGame");
+  h.clearLog();
+}
+
+void MiniGameHarness::startPlay(int stage, std::uint64_t seed) {
+  load(stage, seed);
+  h.frame();
+  h.tap("Ok");
+}
+
+std::vector<GameObject*> MiniGameHarness::items() const {
+  std::vector<GameObject*> out;
+  for (GameObject* o : e.objects())
+    if (isItem(*o)) out.push_back(o);
+  return out;
+}
+
+GameObject& MiniGameHarness::dropIntoBasket(const std::string& name) {
+  GameObject& item = e.clone(h.obj(name));
+  const Vec3 c = e.find("colider").position();
+  // Its bottom a little inside the catching body's top: they touch in the next step.
+  item.transform().setLocalPosition({c.x, c.y + 0.25f + 0.35f - 0.05f, 0});
+  item.setActive(true);
+  return item;
+}
+
+std::vector<std::string> MiniGameHarness::events() const {
+  std::vector<std::string> out;
+  for (const auto& l : h.lines())
+    if (l.kind == LogSink::Kind::Event) out.push_back(l.text);
+  return out;
+}
+
+// --- SimPlayer ---------------------------------------------------------------------------
+
+void SimPlayer::step(Input in) {
+  InputState& input = e_.input();
+  input.pointer = e_.camera().worldToScreen(in.at);
+  input.pointerDown = in.kind != Input::Idle && in.kind != Input::TapRelease;
+  finger_ = in.at;
+  inputs_.push_back(in);
+  e_.step(kBinaryFrame);
+}
+
+void SimPlayer::idle(int frames) {
+  for (int i = 0; i < frames; ++i) step({Input::Idle, finger_});
+}
+
+void SimPlayer::begin() {
+  Vec3 ok = e_.find("Ok").position();
+  ok.z = 0;
+  step({Input::TapOk, ok});
+  step({Input::TapRelease, ok});
+  Vec3 b = e_.find("basket").position();
+  b.z = 0;
+  step({Input::Press, b});
+}
+
+float SimPlayer::decide() const {
+  const GameObject& basket = e_.find("basket");
+  const float bottom = e_.find("colider").position().y - 0.25f;
+  constexpr float half = 0.35f;
+  const GameObject* toy = nullptr;
+  std::vector<const GameObject*> ghosts;
+  for (GameObject* o : e_.objects()) {
+    if (!isItem(*o) || o->position().y + half < bottom) continue;  // gone past
+    if (o->tag() == "toy") {
+      if (!toy || o->position().y < toy->position().y) toy = o;
+    } else {
+      ghosts.push_back(o);
+    }
+  }
+  auto clampX = [](float x) { return std::clamp(x, drage_basket::kMinX, drage_basket::kMaxX); };
+  const float want = clampX(toy ? toy->position().x : basket.position().x);
+  // Ghosts that come before that toy (or soon, with no toy about) must miss the catcher.
+  std::vector<float> threats;
+  const float horizon = toy ? toy->position().y : bottom + 5;
+  for (const GameObject* g : ghosts)
+    if (g->position().y < horizon) threats.push_back(g->position().x);
+  auto safe = [&](float x) {
+    return std::all_of(threats.begin(), threats.end(), [&](float g) { return std::abs(x - g) >= kKeepAway; });
+  };
+  if (safe(want)) return want;
+  std::optional<float> best;
+  for (float g : threats)
+    for (float c : {clampX(g - kKeepAway), clampX(g + kKeepAway)})
+      if (safe(c) && (!best || std::abs(c - want) < std::abs(*best - want))) best = c;
+  return best.value_or(basket.position().x);
+}
+
+void SimPlayer::frame() {
+  if (count_++ % every_ != 0) {
+    step({Input::Hold, finger_});
+    return;
+  }
+  const float want = decide();
+  const float most = speed_ * kBinaryFrame * static_cast<float>(every_);
+  Vec3 to = finger_;
+  to.x += std::clamp(want - finger_.x, -most, most);
+  step({to.x == finger_.x ? Input::Hold : Input::Move, to});
+}
+
+bool SimPlayer::play(double limit) {
+  const int frames = static_cast<int>(std::lround(limit / static_cast<double>(kBinaryFrame)));
+  auto shown = [&](const char* name) {
+    const GameObject* o = e_.tryFindAny(name);
+    return o && o->activeSelf();
+  };
+  int after = -1;  // frames left once a panel is up: a coin still flying may pass the play
+  for (int i = 0; i < frames && after != 0; ++i) {
+    frame();
+    if (after > 0) --after;
+    if (after < 0 && (shown("Replay2") || shown("Adspanel1"))) after = 90;
+  }
+  return shown("Replay2");
+}
+
+std::vector<std::string> SimPlayer::script() const {
+  std::vector<std::string> out;
+  int waiting = 0;
+  auto flush = [&] {
+    if (waiting == 0) return;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "wait %.9g", waiting / 60.0);
+    out.emplace_back(buf);
+    waiting = 0;
+  };
+  for (std::size_t k = 0; k < inputs_.size(); ++k) {
+    const Input& in = inputs_[k];
+    switch (in.kind) {
+      case Input::Idle:
+      case Input::Hold:
+        ++waiting;
+        break;
+      case Input::TapOk:
+        flush();
+        out.emplace_back("tap Ok");
+        ++k;  // its release frame belongs to the tap
+        break;
+      case Input::TapRelease:
+        ++waiting;
+        break;
+      case Input::Press:
+        flush();
+        out.push_back("press " + number(in.at.x) + " " + number(in.at.y));
+        break;
+      case Input::Move:
+        flush();
+        out.push_back("move " + number(in.at.x) + " " + number(in.at.y));
+        break;
+    }
+  }
+  flush();
+  return out;
+}
+
+}  // namespace snack::test

@@ -1,0 +1,253 @@
+// The navigation family: the main menu's controls, every scene's home and next, and the back
+// key of each scene, with the game state each of them writes or leaves alone.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "shell/game_manager.hpp"
+#include "shell/web_pages.hpp"
+#include "support/headless.hpp"
+
+namespace snack {
+namespace {
+
+using test::Headless;
+
+constexpr double kTol = 1e-6;
+
+std::vector<std::string> events(const Headless& h) {
+  std::vector<std::string> out;
+  for (const auto& l : h.lines())
+    if (l.kind == LogSink::Kind::Event) out.push_back(l.text);
+  return out;
+}
+
+std::optional<double> eventTime(const Headless& h, const std::string& text) {
+  for (const auto& l : h.lines())
+    if (l.kind == LogSink::Kind::Event && l.text == text) return l.time;
+  return std::nullopt;
+}
+
+struct Navigation : ::testing::Test {
+  void SetUp() override {
+    GameManager::Instance() = GameManager{};
+    GameManager::Instance().Scene_name = "Before";
+    GameManager::Instance().Sceconds = 9;
+  }
+  /// Presses a control the way its button does when tapped, whether or not the scene has
+  /// made it reachable yet; returns the game time of that frame.
+  static double press(Headless& h, const std::string& control) {
+    const double at = h.time();
+    h.engine().call(h.get<ToolkitButton>(control).onTap);
+    return at;
+  }
+};
+
+// --- main menu ---------------------------------------------------------------------------
+
+TEST_F(Navigation, PlayWritesTheTargetOnlyAfterItsWaitAndLoadsTheLoadingScreenThen) {
+  Headless h;
+  h.loadScene("MainMenu");
+  h.frame();
+  h.tap("Play");
+  const double released = h.time() - Headless::kFrame;  // the button fires as the finger lifts
+  h.seconds(0.85);
+  EXPECT_EQ(GameManager::Instance().Scene_name, "Before");
+  EXPECT_EQ(h.engine().sceneName(), "MainMenu");
+  h.until([&] { return h.engine().sceneName() != "MainMenu"; }, 1);
+  EXPECT_EQ(GameManager::Instance().Scene_name, "Scene1");
+  EXPECT_EQ(h.engine().sceneName(), "Loading1");
+  EXPECT_NEAR(*eventTime(h, "load Loading1") - released, 0.9, kTol);
+}
+
+TEST_F(Navigation, MoreGamesOpensNothingAndPrivacyOpensThePolicyOnTheSettingsHost) {
+  Headless h;
+  h.loadScene("MainMenu");
+  h.frame();
+  h.tap("moregames");
+  h.seconds(2);
+  EXPECT_TRUE(h.browser().opened.empty());
+  EXPECT_EQ(h.engine().sceneName(), "MainMenu");
+  h.tap("privicy");
+  h.engine().settings().set("privacyHost", "https://policies.example.org/");
+  h.tap("privicy");
+  EXPECT_EQ(h.browser().opened, (std::vector<std::string>{"https://www.example.com/website/privacypolicy",
+                                                          "https://policies.example.org/website/privacypolicy"}));
+  EXPECT_EQ(GameManager::Instance().Scene_name, "Before");
+}
+
+TEST(WebPages, TheStorePageCarriesThePackageIdPercentEncoded) {
+  struct Case {
+    const char* packageId;
+    const char* page;
+  };
+  const Case cases[] = {
+      {"com.snackcart.game", "https://play.example.com/store/apps/details?id=com.snackcart.game"},
+      // Nothing in the id can end the value, add a key or change the path.
+      {"a&b=c#d", "https://play.example.com/store/apps/details?id=a%26b%3Dc%23d"},
+      {"x/../y z", "https://play.example.com/store/apps/details?id=x%2F..%2Fy%20z"},
+  };
+  for (const Case& c : cases) {
+    Settings s;
+    s.packageId = c.packageId;
+    EXPECT_EQ(storePage(s), c.page);
+  }
+}
+
+// --- next of the stations ----------------------------------------------------------------
+
+struct NextRow {
+  const char* scene;
+  const char* controller;
+  std::optional<std::string> target;  // Scene_name afterwards
+  int stage;                          // Sceconds afterwards
+  std::vector<std::string> log;       // debug-log lines of the press
+  const char* loads;
+};
+
+TEST_F(Navigation, NextOfEachStationWritesItsRowAtOnceAndLeavesThreeSecondsLater) {
+  const NextRow rows[] = {
+      {"Scene1", "mixing_scen1", "MiniGame", 1, {}, "Loading1"},
+      {"Scene2", "SceneTwo", "Scene3", 9, {}, "Loading1"},
+      {"Scene3", "SceneThree", "MiniGame", 2, {"2"}, "Loading1"},
+      {"Scene4", "SceneFour", "MiniGame", 3, {}, "Loading1"},
+      {"Scene5", "SceneFive", "Scene6", 9, {}, "Loading1"},
+      {"Scene6", "SceneSix", "Before", 9, {}, "LastScene"},
+  };
+  for (const NextRow& r : rows) {
+    SCOPED_TRACE(r.scene);
+    SetUp();
+    Headless h;
+    h.loadScene(r.scene);
+    h.frame();
+    h.clearLog();
+    const double at = press(h, "NEXT");
+    EXPECT_FALSE(h.get<ToolkitButton>("NEXT").enabled());
+    EXPECT_TRUE(h.get<ParticleEffect>("Final").isPlaying());
+    EXPECT_TRUE(h.get<SoundSource>("nicely").isPlaying());
+    EXPECT_EQ(GameManager::Instance().Scene_name, r.target);
+    EXPECT_EQ(GameManager::Instance().Sceconds, r.stage);
+    EXPECT_EQ(h.texts(), r.log);
+    EXPECT_EQ(h.get<ToolkitButton>("NEXT").onTap.behaviour, r.controller);
+
+    h.seconds(3);
+    EXPECT_EQ(h.engine().sceneName(), r.scene);
+    h.seconds(0.1);
+    // Station 6 opens the final screen directly: no loading screen, no advert.
+    EXPECT_EQ(events(h), std::vector<std::string>{std::string("load ") + r.loads});
+    EXPECT_NEAR(*eventTime(h, std::string("load ") + r.loads) - at, 3.0, kTol);
+    EXPECT_TRUE(h.errors().empty());
+  }
+}
+
+TEST_F(Navigation, NextStopsAtAMissingPartAndTheSceneIsNotLeft) {
+  Headless h;
+  h.loadJson(R"({ "objects": [
+    { "name": "Controller", "behaviours": [ { "type": "SceneFive" } ] },
+    { "name": "NEXT", "collider": {}, "button": { "object": "Controller", "behaviour": "SceneFive", "op": "next" } },
+    { "name": "Final", "particles": {} } ] })",
+              "Scene5");
+  h.frame();
+  press(h, "NEXT");
+  h.seconds(5);
+  EXPECT_FALSE(h.get<ToolkitButton>("NEXT").enabled());  // the steps before it stay done
+  EXPECT_EQ(h.errors(), std::vector<std::string>{"no object named \"nicely\""});
+  EXPECT_EQ(GameManager::Instance().Scene_name, "Before");
+  EXPECT_EQ(events(h), std::vector<std::string>{"load Scene5"});
+}
+
+// --- home --------------------------------------------------------------------------------
+
+TEST_F(Navigation, HomeWritesTheMenuAtOnceAndLoadsTheLoadingScreenAfterItsWait) {
+  struct Row {
+    const char* scene;
+    double wait;
+  };
+  // The final screen's home also drops the plate, stops its button and celebrates first.
+  const Row rows[] = {{"Scene1", 0.5}, {"Scene2", 0.5}, {"Scene3", 0.5}, {"Scene4", 0.5},
+                      {"Scene5", 0.5}, {"Scene6", 0.5}, {"LastScene", 3}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.scene);
+    SetUp();
+    Headless h;
+    h.loadScene(r.scene);
+    h.frame();
+    const double at = press(h, "Home");
+    EXPECT_EQ(GameManager::Instance().Scene_name, "MainMenu");
+    EXPECT_EQ(GameManager::Instance().Sceconds, 9);
+    h.seconds(0.2);
+    press(h, "Home");  // a second press within the wait changes nothing
+    h.seconds(r.wait + 0.5);
+    EXPECT_EQ(events(h), (std::vector<std::string>{std::string("load ") + r.scene, "load Loading1"}));
+    EXPECT_NEAR(*eventTime(h, "load Loading1") - at, r.wait, kTol);
+    EXPECT_TRUE(h.errors().empty()) << h.errors().front();
+  }
+}
+
+TEST_F(Navigation, TheFinalScreensHomeDropsThePlateAndStopsItsButtonAtOnce) {
+  Headless h;
+  h.loadScene("LastScene");
+  GameObject& plates = h.engine().create("plates");
+  h.engine().keepAlive(plates);  // carried alive from station 6
+  const ObjectRef plate = &plates;
+  h.frame();
+  press(h, "Home");
+  EXPECT_FALSE(h.get<ToolkitButton>("Home").enabled());
+  EXPECT_TRUE(h.get<ParticleEffect>("Final").isPlaying());
+  EXPECT_TRUE(h.get<SoundSource>("nicely").isPlaying());
+  h.frame();
+  EXPECT_FALSE(plate);
+}
+
+// --- back key ----------------------------------------------------------------------------
+
+struct BackRow {
+  const char* scene;
+  std::optional<std::string> loads;
+  bool musicGoes;
+  bool plateGoes;
+};
+
+TEST_F(Navigation, TheBackKeyOfEachSceneLoadsItsSceneDirectlyAndLeavesTheGameState) {
+  const BackRow rows[] = {
+      {"MainMenu", std::nullopt, false, false},  // an exit dialog in the scene answers it there
+      {"Scene1", "MainMenu", true, false},        {"Scene2", "Scene1", false, false},
+      {"Scene3", "Scene2", false, false},         {"Scene4", "Scene3", false, false},
+      {"Scene5", "Scene4", false, false},         {"Scene6", "Scene5", false, true},
+      {"MiniGame", "Scene3", false, false},       {"LastScene", "Scene6", false, true},
+  };
+  for (const BackRow& r : rows) {
+    SCOPED_TRACE(r.scene);
+    SetUp();
+    GameManager::Instance().Sceconds = 1;  // the mini-game's way back ignores its stage
+    Headless h;
+    h.loadScene(r.scene);
+    Engine& e = h.engine();
+    // Kept-alive objects as a play brings them: the menu music and a carried plate.
+    GameObject& bg2 = e.create("bg2");
+    GameObject& plates = e.create("plates");
+    e.keepAlive(bg2);
+    e.keepAlive(plates);
+    const ObjectRef music = &bg2, plate = &plates;
+    h.frame();
+    h.clearLog();
+
+    h.back(r.loads ? Headless::kFrame : 1.0);
+    if (r.loads) {
+      EXPECT_EQ(events(h), std::vector<std::string>{"load " + *r.loads});
+    } else {
+      EXPECT_EQ(events(h), std::vector<std::string>{});
+      EXPECT_EQ(e.sceneName(), r.scene);
+    }
+    EXPECT_EQ(!music, r.musicGoes);
+    EXPECT_EQ(!plate, r.plateGoes);
+    EXPECT_EQ(GameManager::Instance().Scene_name, "Before");
+    EXPECT_EQ(GameManager::Instance().Sceconds, 1);
+    h.seconds(1);  // no loading screen and no advert follow
+    for (const std::string& ev : events(h)) EXPECT_NE(ev, "load Loading1");
+  }
+}
+
+}  // namespace
+}  // namespace snack
