@@ -2,18 +2,23 @@
 #include <iostream>
 #include "minigame/harness.hpp"
 namespace snack {
-TEST(ZZDebug, Stage3Failures) {
-  for (int seed = 1; seed <= 60; ++seed) {
+TEST(ZZDebug, Trace) {
+  for (int seed : {186, 200}) {
     test::MiniGameHarness g;
     g.load(3, seed);
     test::SimPlayer p(g.e);
     p.idle(30);
     p.begin();
-    bool ok = p.play(135);
-    if (ok) continue;
-    int toys = 0, ghosts = 0;
-    for (auto& l : g.h.lines()) { if (l.text == "collisiontoy") ++toys; if (l.text == "collisionghose") { ++ghosts; std::cout << "  ghost at " << l.time << "\n"; } }
-    std::cout << "seed " << seed << " toys " << toys << " ghosts " << ghosts << " text " << g.text("text") << " timer " << minigame::timer << "\n";
+    double tg = seed == 186 ? 29.25 : 31.15;
+    while (g.e.time() < tg + 0.05) {
+      p.frame();
+      if (g.e.time() > tg - 2.5 && int(g.e.frame()) % 6 == 0) {
+        std::cout << g.e.time() << " basket " << g.e.find("basket").position().x;
+        for (auto* o : g.items()) std::cout << " | " << o->tag() << " " << o->position().x << "," << o->position().y;
+        std::cout << "\n";
+      }
+    }
+    std::cout << "----\n";
   }
 }
 }

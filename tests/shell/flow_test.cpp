@@ -34,8 +34,8 @@ TEST(Flow, AWholePlayVisitsTheScenesInOrderWithTheAdvertsOfTheRouter) {
   GameManager::Instance() = GameManager{};
   Headless h;
   Engine& e = h.engine();
-  h.loadScene(e.catalogue().nameAt(0));
-  ASSERT_EQ(e.sceneName(), "Loading1");
+  h.loadScene("Loading1");
+  ASSERT_EQ(e.catalogue().nameAt(0), "Loading1");  // the game opens here
   // The first screen routes with no target: the main menu after 3.4 s, no advert.
   ASSERT_TRUE(h.until([&] { return e.sceneName() == "MainMenu"; }, 4));
   EXPECT_NEAR(h.time() - kFrame, 3.4, kTol);
@@ -83,7 +83,7 @@ TEST(Flow, AWholePlayVisitsTheScenesInOrderWithTheAdvertsOfTheRouter) {
     int requests = 0;
     for (std::size_t i = mark; i < h.lines().size(); ++i) {
       const auto& l = h.lines()[i];
-      requests += l.text == "initialize called..." && e.sceneName() != "Loading1";
+      requests += l.text == "initialize called...";
       interstitials += l.text == "ad interstitial";
     }
     EXPECT_EQ(requests, leg.advert ? 1 : 0);
