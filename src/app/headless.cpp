@@ -5,12 +5,11 @@
 #include <optional>
 #include <unordered_set>
 
-#include "app/registry.hpp"
 #include "app/script.hpp"
+#include "app/setup.hpp"
+#include "app/window.hpp"
 #include "platform/engine.hpp"
 #include "platform/logline.hpp"
-#include "platform/scene.hpp"
-#include "shell/game_manager.hpp"
 
 namespace snack {
 
@@ -41,12 +40,6 @@ class PrintingBrowser : public Browser {
   Engine*& engine_;
 };
 
-std::string sceneList(const SceneCatalogue& cat) {
-  std::string s;
-  for (const auto& n : cat.order()) s += (s.empty() ? "" : ", ") + n;
-  return s;
-}
-
 }  // namespace
 
 int runHeadless(const Options& o, std::ostream& out, std::ostream& err) {
@@ -56,41 +49,13 @@ int runHeadless(const Options& o, std::ostream& out, std::ostream& err) {
     return status;
   };
 
-  // A script with a mistake stops the run before anything happens.
-  std::optional<Script> script;
-  if (o.script) {
-    try {
-      script = loadScript(*o.script);
-    } catch (const ScriptError& e) {
-      return fail(2, e.what());
-    }
-  }
-  if (!o.screenshots.empty()) err << "note: headless runs draw nothing; --screenshot is ignored\n" << std::flush;
-
-  const std::filesystem::path assetDir = o.assets ? *o.assets : resolveAssetDir(o, "");
-  AssetCatalogue assets(assetDir);
-  BehaviourRegistry registry;
-  registerGameBehaviours(registry);
-  SceneLoader loader(registry, assets);
-  SceneCatalogue catalogue;
+  GameSetup setup;
   try {
-    catalogue = SceneCatalogue::loadDir(assetDir / "scenes", loader);
-  } catch (const std::exception& e) {
-    // The game does not start on a broken scene file.
-    return fail(1, e.what());
-  }
-  if (o.scene && !catalogue.find(*o.scene))
-    return fail(2, "--scene: no scene named \"" + *o.scene + "\" (scenes: " + sceneList(catalogue) + ")");
-
-  Settings settings;
-  try {
-    for (const auto& [name, value] : o.settings)
-      if (!settings.set(name, value)) return fail(2, "--setting: unknown setting \"" + name + "\"");
-  } catch (const std::exception& e) {
-    return fail(2, std::string("--setting: ") + e.what());
+    prepareGame(o, setup);
+  } catch (const SetupError& e) {
+    return fail(e.status, e.what());
   }
 
-  GameStateBinding gameState;
   Engine* engine = nullptr;  // the services below report through it once it exists
   StreamLog log(out);
   const std::filesystem::path dataDir = o.dataDir ? *o.dataDir : defaultDataDir();
@@ -112,45 +77,45 @@ int runHeadless(const Options& o, std::ostream& out, std::ostream& err) {
   services.prefs = &prefs;
   services.browser = &browser;
   services.ads = &ads;
-  auto eng = std::make_unique<Engine>(registry, assets, services, settings);
+  auto eng = std::make_unique<Engine>(setup.registry, setup.assets, services, setup.settings);
   engine = eng.get();
   // Destroyed before the engine: whatever the engine's teardown reports goes nowhere.
   struct Unbind {
     Engine*& e;
     ~Unbind() { e = nullptr; }
   } unbind{engine};
-  engine->setCatalogue(std::move(catalogue));
-  engine->setTraceChannels(std::unordered_set<std::string>(o.trace.begin(), o.trace.end()));
-  if (o.seed) engine->random().seed(*o.seed);
-  engine->setStateBinding(&gameState);
 
-  for (const auto& [field, value] : o.set) {
-    const std::string problem = gameState.set(field, value);
-    if (!problem.empty()) return fail(2, "--set: " + problem);
-  }
-
-  const float dt = o.frameTime();
+  // Screenshots are drawn off screen with the software renderer: no display needed.
+  std::optional<Screenshots> shots;
   try {
-    engine->loadSceneNow(o.scene ? *o.scene : engine->catalogue().nameAt(0));
+    if (!o.screenshots.empty()) shots.emplace(setup.assets, setup.settings, o.screenshots);
+    startGame(o, setup, *engine);
+  } catch (const SetupError& e) {
+    return fail(e.status, e.what());
   } catch (const std::exception& e) {
     return fail(1, e.what());
   }
 
+  const float dt = o.frameTime();
+  auto frame = [&] {
+    engine->step(dt);
+    if (shots) shots->maybeCapture(*engine, &ads);
+  };
   auto runFor = [&](double seconds) {
     const long frames = std::lround(seconds / static_cast<double>(dt));
-    for (long i = 0; i < frames && !engine->quitRequested(); ++i) engine->step(dt);
+    for (long i = 0; i < frames && !engine->quitRequested(); ++i) frame();
   };
   try {
-    if (script) {
-      ScriptRunner runner(*engine, std::move(*script), dt,
+    if (setup.script) {
+      ScriptRunner runner(*engine, std::move(*setup.script), dt,
                           [&](const std::string& line) { out << line << '\n' << std::flush; });
-      while (!engine->quitRequested() && runner.stepFrame()) {
-      }
+      while (!engine->quitRequested() && runner.stepFrame())
+        if (shots) shots->maybeCapture(*engine, &ads);
       if (o.seconds) runFor(*o.seconds);
     } else if (o.seconds) {
       runFor(*o.seconds);
     } else {
-      while (!engine->quitRequested()) engine->step(dt);
+      while (!engine->quitRequested()) frame();
     }
   } catch (const ScriptError& e) {
     return fail(2, e.what());

@@ -4,6 +4,7 @@
 
 #include "app/headless.hpp"
 #include "app/options.hpp"
+#include "app/window.hpp"
 
 namespace {
 
@@ -29,13 +30,9 @@ int main(int argc, char** argv) {
   }
   if (!options.assets) options.assets = snack::resolveAssetDir(options, argc > 0 ? argv[0] : "");
 
-  if (!options.headless) {
-    if (!hasDisplay())
-      std::cerr << "no display found: running headless\n";
-    else
-      std::cerr << "window mode is not built yet; running headless\n";
-  }
   try {
+    if (!options.headless && hasDisplay()) return snack::runWindow(options);
+    if (!options.headless) std::cerr << "no display found: running headless\n";
     return snack::runHeadless(options);
   } catch (const std::exception& e) {
     std::cout << std::flush;

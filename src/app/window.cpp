@@ -7,17 +7,15 @@
 #include <optional>
 #include <unordered_set>
 
-#include "app/registry.hpp"
 #include "app/script.hpp"
+#include "app/setup.hpp"
 #include "platform/logline.hpp"
-#include "platform/scene.hpp"
 #include "platform/sdl/adcard.hpp"
 #include "platform/sdl/audio.hpp"
 #include "platform/sdl/renderer.hpp"
 #include "platform/sdl/screenshot.hpp"
 #include "platform/sdl/system.hpp"
 #include "platform/sdl/window.hpp"
-#include "shell/game_manager.hpp"
 
 namespace snack {
 
@@ -60,35 +58,16 @@ int fail(int status, const std::string& message) {
 }  // namespace
 
 int runWindow(const Options& o) {
-  // TODO(runner): the set-up up to the engine's first scene mirrors runHeadless; both should
-  // come from one shared set-up once headless.cpp offers it.
-  std::optional<Script> script;
-  if (o.script) {
-    try {
-      script = loadScript(*o.script);
-    } catch (const ScriptError& e) {
-      return fail(2, e.what());
-    }
-  }
-  const std::filesystem::path assetDir = o.assets ? *o.assets : resolveAssetDir(o, "");
-  AssetCatalogue assets(assetDir);
-  BehaviourRegistry registry;
-  registerGameBehaviours(registry);
-  SceneLoader loader(registry, assets);
-  SceneCatalogue catalogue;
+  // The set-up is runHeadless's; only the services differ: the system browser, sound, and the
+  // user's data folder.
+  GameSetup setup;
   try {
-    catalogue = SceneCatalogue::loadDir(assetDir / "scenes", loader);
-  } catch (const std::exception& e) {
-    return fail(1, e.what());
+    prepareGame(o, setup);
+  } catch (const SetupError& e) {
+    return fail(e.status, e.what());
   }
-  if (o.scene && !catalogue.find(*o.scene)) return fail(2, "--scene: no scene named \"" + *o.scene + "\"");
-  Settings settings;
-  try {
-    for (const auto& [name, value] : o.settings)
-      if (!settings.set(name, value)) return fail(2, "--setting: unknown setting \"" + name + "\"");
-  } catch (const std::exception& e) {
-    return fail(2, std::string("--setting: ") + e.what());
-  }
+  const AssetCatalogue& assets = setup.assets;
+  const Settings& settings = setup.settings;
 
   std::unique_ptr<Window> window;
   std::unique_ptr<Renderer> renderer;
@@ -128,34 +107,27 @@ int runWindow(const Options& o) {
   services.browser = &browser;
   services.ads = &ads;
   services.audio = &audio;
-  GameStateBinding gameState;
-  auto eng = std::make_unique<Engine>(registry, assets, services, settings);
+  auto eng = std::make_unique<Engine>(setup.registry, setup.assets, services, setup.settings);
   engine = eng.get();
   struct Unbind {
     Engine*& e;
     ~Unbind() { e = nullptr; }
   } unbind{engine};
   audio.setWarn(warn);  // a missing audio device is reported now, once
-  engine->setCatalogue(std::move(catalogue));
-  engine->setTraceChannels(std::unordered_set<std::string>(o.trace.begin(), o.trace.end()));
-  if (o.seed) engine->random().seed(*o.seed);
-  engine->setStateBinding(&gameState);
-  for (const auto& [field, value] : o.set) {
-    const std::string problem = gameState.set(field, value);
-    if (!problem.empty()) return fail(2, "--set: " + problem);
-  }
 
   std::optional<Screenshots> shots;
   try {
     if (!o.screenshots.empty()) shots.emplace(assets, settings, o.screenshots);
-    engine->loadSceneNow(o.scene ? *o.scene : engine->catalogue().nameAt(0));
+    startGame(o, setup, *engine);
+  } catch (const SetupError& e) {
+    return fail(e.status, e.what());
   } catch (const std::exception& e) {
     return fail(1, e.what());
   }
 
   std::optional<ScriptRunner> runner;
-  if (script)
-    runner.emplace(*engine, std::move(*script), o.frameTime(), [](const std::string& line) {
+  if (setup.script)
+    runner.emplace(*engine, std::move(*setup.script), o.frameTime(), [](const std::string& line) {
       std::cout << line << '\n' << std::flush;
     });
   // With a script the game runs at the fixed frame time the script is written for.

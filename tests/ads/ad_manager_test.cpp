@@ -1,11 +1,12 @@
 // The ad manager: sequences taking turns, skipping the first request, one failover, the
 // rewarded video's answers to the mini-game, the registration, and the scene data.
+#include "ads/ad_manager.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
-#include "ads/ad_manager.hpp"
 #include "app/registry.hpp"
 #include "platform/scene.hpp"
 #include "support/headless.hpp"
@@ -76,14 +77,17 @@ struct Ads : ::testing::Test {
   /// A scene holding one ad manager with these sequences (scene data), plus `more` objects.
   void load(const std::string& sequences, const std::string& more = "", const std::string& fields = "") {
     const std::string json = R"({ "objects": [ { "name": "Ads", "behaviours": [ { "type": "AdManager",
-        "fields": { "adSequences": )" + sequences + fields + R"( } } ] })" + more + " ] }";
+        "fields": { "adSequences": )" +
+                             sequences + fields + R"( } } ] })" + more + " ] }";
     SceneLoader loader(registry, assets);
     SceneCatalogue cat;
     cat.add(loader.parseText(json, "Fixture", "Fixture.json"));
     engine->setCatalogue(std::move(cat));
     engine->loadSceneNow("Fixture");
   }
-  AdManager& manager() { return static_cast<AdManager&>(engine->behaviourOf(engine->find("Ads"), "AdManager")); }
+  AdManager& manager() {
+    return static_cast<AdManager&>(engine->behaviourOf(engine->find("Ads"), "AdManager"));
+  }
   void frame(int n = 1) {
     for (int i = 0; i < n; ++i) engine->step(1.0 / 60.0);
   }
@@ -153,20 +157,28 @@ TEST_F(Ads, AFailedNetworkFallsBackOnceToItsFailover) {
   const Case cases[] = {
       // The chosen network is the failover: no second attempt.
       {R"({ "adSequence": ["NIMBOADS"], "failOver": "NIMBOADS" })", {""}, true, {"ready ''"}},
-      {R"({ "adSequence": ["NIMBOADS"], "failOver": "NIMBOADSREWARDEDVIDEO" })", {""}, true,
+      {R"({ "adSequence": ["NIMBOADS"], "failOver": "NIMBOADSREWARDEDVIDEO" })",
+       {""},
+       true,
        {"ready ''", "ready 'rewardedVideo'", "show rewarded 'rewardedVideo'"}},
       // A failover that also cannot show is not followed by another.
-      {R"({ "adSequence": ["NIMBOADSREWARDEDVIDEO"], "failOver": "NIMBOADS" })", {"", "rewardedVideo"}, true,
+      {R"({ "adSequence": ["NIMBOADSREWARDEDVIDEO"], "failOver": "NIMBOADS" })",
+       {"", "rewardedVideo"},
+       true,
        {"ready 'rewardedVideo'", "ready ''"}},
       {R"({ "adSequence": ["NIMBOADS"], "failOver": "CHARTBOOST" })", {""}, true, {"ready ''"}},
       // Shown: no failover.
-      {R"({ "adSequence": ["NIMBOADS"], "failOver": "NIMBOADSREWARDEDVIDEO" })", {}, true,
+      {R"({ "adSequence": ["NIMBOADS"], "failOver": "NIMBOADSREWARDEDVIDEO" })",
+       {},
+       true,
        {"ready ''", "show ''"}},
       // Stubs and EMPTY always count as shown.
       {R"({ "adSequence": ["CHARTBOOST"], "failOver": "NIMBOADS" })", {}, true, {}},
       {R"({ "adSequence": ["EMPTY"], "failOver": "NIMBOADS" })", {}, true, {}},
       // An unsupported SDK fails the interstitial; the rewarded video does not ask for support.
-      {R"({ "adSequence": ["NIMBOADS"], "failOver": "NIMBOADSREWARDEDVIDEO" })", {}, false,
+      {R"({ "adSequence": ["NIMBOADS"], "failOver": "NIMBOADSREWARDEDVIDEO" })",
+       {},
+       false,
        {"ready 'rewardedVideo'", "show rewarded 'rewardedVideo'"}},
   };
   for (const Case& c : cases) {
@@ -186,7 +198,8 @@ TEST_F(Ads, AFailedNetworkFallsBackOnceToItsFailover) {
 constexpr const char* kMiniGame = R"(,
   { "name": "Game", "behaviours": [ { "type": "minigame",
       "fields": { "Adspanel1": "ads panel", "Replay1": "retry panel", "Replay2": "pass panel" } } ] },
-  { "name": "ads panel" }, { "name": "retry panel", "active": false }, { "name": "pass panel", "active": false })";
+  { "name": "ads panel" }, { "name": "retry panel", "active": false },
+  { "name": "pass panel", "active": false })";
 
 TEST_F(Ads, WithTheRewardedVideoNotReadyTheMiniGameHearsBeforeAnyFailoverAdvert) {
   load(R"([ { "adSequence": ["NIMBOADSREWARDEDVIDEO"], "failOver": "NIMBOADS", "skipFirst": false } ])",
@@ -286,8 +299,7 @@ TEST_F(Ads, TheSdkStartsAtTheFirstShowWithTheGameIdSetting) {
 }
 
 TEST_F(Ads, InitializeLogsOnEveryCallAndCopiesTheIdsOnce) {
-  load(R"([ { "adSequence": ["EMPTY"] } ])", "",
-       R"(, "aSChartboostID": "cb-1", "aSNimboAdsID": "555")");
+  load(R"([ { "adSequence": ["EMPTY"] } ])", "", R"(, "aSChartboostID": "cb-1", "aSNimboAdsID": "555")");
   // Created and started: two calls, one copy.
   frame();
   EXPECT_EQ(texts(), (Lines{"initialize called...", "initialize called..."}));
@@ -341,9 +353,11 @@ TEST(AdManagerData, BrokenSequencesNameThePlaceAndWhatWasExpected) {
        "NIMBOADS, NIMBOADSREWARDEDVIDEO, CHARTBOOSTREWARDEDVIDEO), got \"NIMBOAD\""},
       {R"("adSequences": [ { "adSequence": ["NIMBOADS"] }, { "adSequence": [] } ])",
        "/fields/adSequences: /1/adSequence: expected a list of one ad network or more, got []"},
-      {R"("adSequences": [ { "failOver": "EMPTY" } ])", "/fields/adSequences: /0: missing key \"adSequence\""},
+      {R"("adSequences": [ { "failOver": "EMPTY" } ])",
+       "/fields/adSequences: /0: missing key \"adSequence\""},
       {R"("adSequences": [ { "adSequence": ["EMPTY"], "skipfirst": true } ])",
-       "/fields/adSequences: /0/skipfirst: unknown key \"skipfirst\" (known keys: adSequence, failOver, skipFirst)"},
+       "/fields/adSequences: /0/skipfirst: unknown key \"skipfirst\" (known keys: adSequence, failOver, "
+       "skipFirst)"},
       {R"("adSequences": [ { "adSequence": ["EMPTY"], "skipFirst": 1 } ])",
        "/fields/adSequences: /0/skipFirst: expected true or false, got 1"},
       {R"("admobBannerSize": "Huge")",
@@ -357,7 +371,8 @@ TEST(AdManagerData, BrokenSequencesNameThePlaceAndWhatWasExpected) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fields);
     const std::string json = std::string(R"({ "objects": [ { "name": "Ads", "behaviours": [
-        { "type": "AdManager", "fields": { )") + c.fields + " } } ] } ] }";
+        { "type": "AdManager", "fields": { )") +
+                             c.fields + " } } ] } ] }";
     try {
       loader.parseText(json, "Ads", "Ads.json");
       ADD_FAILURE() << "no error";

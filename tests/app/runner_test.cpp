@@ -365,6 +365,20 @@ class Binary : public ::testing::Test {
     r.err = slurp(dir / "err.txt");
     return r;
   }
+  /// An assets folder whose build order is the demo scene alone (it is not in the game's):
+  /// the game's own sprites and sounds, and a copy of assets/scenes/Demo.json.
+  std::string demoAssets() {
+    const fs::path a = dir / "demo-assets";
+    if (!fs::exists(a)) {
+      const fs::path src = fs::path(SNACK_SOURCE_DIR) / "assets";
+      fs::create_directories(a / "scenes");
+      fs::create_directory_symlink(src / "sprites", a / "sprites");
+      fs::create_directory_symlink(src / "sounds", a / "sounds");
+      fs::copy_file(src / "scenes" / "Demo.json", a / "scenes" / "Demo.json");
+      write("demo-assets/scenes/build.json", R"({ "scenes": ["Demo"] })");
+    }
+    return a.string();
+  }
   fs::path dir;
 };
 
@@ -375,7 +389,8 @@ TEST_F(Binary, ScriptAgainstTheDemoScene) {
                            "tap Bun      # nothing there takes a tap\n"
                            "drag Bun Cart 0.25\n"
                            "dump\n");
-  const Outcome r = run({"--headless", "--scene", "Demo", "--script", s.string(), "--set", "Sceconds=2"});
+  const Outcome r = run(
+      {"--headless", "--assets", demoAssets(), "--scene", "Demo", "--script", s.string(), "--set", "Sceconds=2"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = r.lines();
   ASSERT_EQ(lines.size(), 3u) << r.out;
@@ -398,7 +413,8 @@ TEST_F(Binary, ScriptAgainstTheDemoScene) {
 
 TEST_F(Binary, SecondsAfterTheScriptAndAnotherFrameRate) {
   const fs::path s = write("s.txt", "wait 0.3\ndump\n");
-  const Outcome r = run({"--headless", "--scene", "Demo", "--fps", "10", "--script", s.string(), "--seconds", "0.5"});
+  const Outcome r = run({"--headless", "--assets", demoAssets(), "--scene", "Demo", "--fps", "10", "--script",
+                          s.string(), "--seconds", "0.5"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = r.lines();
   ASSERT_EQ(lines.size(), 2u) << r.out;
@@ -410,7 +426,7 @@ TEST_F(Binary, UnknownSceneIsAUsageError) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("--scene: no scene named \"Nowhere\" (scenes: ", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find("Demo"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("MainMenu"), std::string::npos) << r.err;
 }
 
 TEST_F(Binary, ScriptErrorStopsBeforeAnythingRuns) {
@@ -423,7 +439,7 @@ TEST_F(Binary, ScriptErrorStopsBeforeAnythingRuns) {
 
 TEST_F(Binary, MissingObjectInAScriptIsStatusTwoWithItsLine) {
   const fs::path s = write("s.txt", "wait 0.05\ntap \"no such thing\"\n");
-  const Outcome r = run({"--headless", "--scene", "Demo", "--script", s.string()});
+  const Outcome r = run({"--headless", "--assets", demoAssets(), "--scene", "Demo", "--script", s.string()});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.lines(), std::vector<std::string>{"[0.000] # load Demo"});
   EXPECT_EQ(r.err, "script " + s.string() + ":2: no object named \"no such thing\"\n");
@@ -457,7 +473,8 @@ TEST_F(Binary, BrokenSceneFileStopsTheGameWithItsName) {
 }
 
 TEST_F(Binary, NoDisplayRunsHeadlessAndSaysSo) {
-  const Outcome r = run({"--scene", "Demo", "--seconds", "0.1"}, "env -u DISPLAY -u WAYLAND_DISPLAY");
+  const Outcome r =
+      run({"--assets", demoAssets(), "--scene", "Demo", "--seconds", "0.1"}, "env -u DISPLAY -u WAYLAND_DISPLAY");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "no display found: running headless\n");
   EXPECT_EQ(r.lines(), std::vector<std::string>{"[0.000] # load Demo"});

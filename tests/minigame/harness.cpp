@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "minigame/catch.hpp"
 #include "platform/scene.hpp"
@@ -35,7 +36,7 @@ bool isItem(const GameObject& o) {
 
 std::string number(float v) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+  std::snprintf(buf, sizeof buf, "%.6g", static_cast<double>(v));
   return buf;
 }
 
@@ -56,8 +57,9 @@ void MiniGameHarness::load(int stage, std::uint64_t seed) {
   for (const char* name : {"Loading1", "Scene2", "Scene3", "Scene4", "Scene5"}) cat.add(stub(name));
   e.setCatalogue(std::move(cat));
   e.random().seed(seed);
-  // The ad manager keeps itself alive from the scene that brought it.
+  // The ad manager keeps itself alive from the scene that brought it, where it also started.
   e.loadSceneNow("Ads");
+  h.frame();
   e.loadSceneNow("MiniGame");
   h.clearLog();
 }
@@ -137,15 +139,26 @@ float SimPlayer::decide() const {
   const float horizon = toy ? toy->position().y : bottom + 5;
   for (const GameObject* g : ghosts)
     if (g->position().y < horizon) threats.push_back(g->position().x);
-  auto safe = [&](float x) {
-    return std::all_of(threats.begin(), threats.end(), [&](float g) { return std::abs(x - g) >= kKeepAway; });
+  auto clearance = [&](float x) {
+    float m = 1e9f;
+    for (float g : threats) m = std::min(m, std::abs(x - g));
+    return m;
   };
-  if (safe(want)) return want;
+  if (clearance(want) >= kKeepAway) return want;
+  // The nearest place to the toy that keeps the margin; where none does, the farthest away.
+  std::vector<float> places{drage_basket::kMinX, drage_basket::kMaxX};
+  for (float g : threats) {
+    places.push_back(clampX(g - kKeepAway));
+    places.push_back(clampX(g + kKeepAway));
+  }
   std::optional<float> best;
-  for (float g : threats)
-    for (float c : {clampX(g - kKeepAway), clampX(g + kKeepAway)})
-      if (safe(c) && (!best || std::abs(c - want) < std::abs(*best - want))) best = c;
-  return best.value_or(basket.position().x);
+  for (float c : places)
+    if (clearance(c) >= kKeepAway && (!best || std::abs(c - want) < std::abs(*best - want))) best = c;
+  if (best) return *best;
+  float away = places.front();
+  for (float c : places)
+    if (clearance(c) > clearance(away)) away = c;
+  return away;
 }
 
 void SimPlayer::frame() {
@@ -157,6 +170,8 @@ void SimPlayer::frame() {
   const float most = speed_ * kBinaryFrame * static_cast<float>(every_);
   Vec3 to = finger_;
   to.x += std::clamp(want - finger_.x, -most, most);
+  // On a grid of a thousandth, so a script written from the play says exactly where it went.
+  to.x = std::round(to.x * 1000.0f) / 1000.0f;
   step({to.x == finger_.x ? Input::Hold : Input::Move, to});
 }
 
@@ -181,7 +196,7 @@ std::vector<std::string> SimPlayer::script() const {
   auto flush = [&] {
     if (waiting == 0) return;
     char buf[48];
-    std::snprintf(buf, sizeof buf, "wait %.9g", waiting / 60.0);
+    std::snprintf(buf, sizeof buf, "wait %.6g", waiting / 60.0);
     out.emplace_back(buf);
     waiting = 0;
   };

@@ -1,13 +1,19 @@
 // A child can win: a simulated player that follows the lowest falling toy at 3 world units per
 // second and keeps away from ghosts passes each stage for most seeds, and the stage scripts in
-// assets/plays play their stage through the headless runner.
+// assets/plays play their stage through the script runner and the headless binary.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app/script.hpp"
 #include "minigame/harness.hpp"
@@ -15,6 +21,7 @@
 namespace snack {
 namespace {
 
+namespace fs = std::filesystem;
 using test::MiniGameHarness;
 using test::SimPlayer;
 
@@ -52,6 +59,93 @@ TEST(MiniGamePlayer, PassesEachStageForMostSeeds) {
     std::cout << "stage " << stage << ": passed " << passed << " of " << seeds << " seeds\n";
     EXPECT_GT(passed * 2, seeds);
   }
+}
+
+// --- the stage scripts -------------------------------------------------------------------
+
+fs::path playFile(int stage) {
+  return fs::path(SNACK_SOURCE_DIR) / "assets" / "plays" / ("minigame" + std::to_string(stage) + ".play");
+}
+
+// The seed a script was written for, from its command line in the header.
+std::uint64_t seedOf(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::smatch m;
+  const std::string s = text.str();
+  if (!std::regex_search(s, m, std::regex("--seed ([0-9]+)"))) return 0;
+  return std::stoull(m[1]);
+}
+
+// SNACK_WRITE_PLAYS=1 writes the scripts anew from the simulated player (the first seed that
+// passes); the player moves the finger every 0.1 s, which keeps the scripts short.
+void writePlay(int stage) {
+  for (std::uint64_t seed = 1; seed < 100; ++seed) {
+    const Outcome o = playStage(stage, seed, 6);
+    if (!o.passed) continue;
+    fs::create_directories(playFile(stage).parent_path());
+    std::ofstream out(playFile(stage));
+    const std::string n = std::to_string(stage);
+    out << "# Stage " << n << " of the catch game, played by the simulated player of tests/minigame: the basket\n"
+        << "# follows the lowest falling toy at 3 units per second and keeps away from ghosts. Run it with\n"
+        << "#   snackcart --headless --scene MiniGame --set Sceconds=" << n << " --seed " << seed
+        << " --script assets/plays/minigame" << n << ".play\n"
+        << "# Written by SNACK_WRITE_PLAYS=1 snack_tests --gtest_filter='MiniGamePlays.*'; the last line\n"
+        << "# prints the scene with the pass panel up.\n";
+    for (const auto& line : o.script) out << line << '\n';
+    out << "dump\n";
+    return;
+  }
+  FAIL() << "no seed passes stage " << stage;
+}
+
+TEST(MiniGamePlays, EachStageScriptPassesItsStage) {
+  for (int stage = 1; stage <= 3; ++stage) {
+    SCOPED_TRACE(stage);
+    if (std::getenv("SNACK_WRITE_PLAYS")) writePlay(stage);
+    const fs::path file = playFile(stage);
+    ASSERT_TRUE(fs::exists(file)) << file;
+    const std::uint64_t seed = seedOf(file);
+    ASSERT_NE(seed, 0u) << "no --seed in the header of " << file;
+    MiniGameHarness g;
+    g.load(stage, seed);
+    std::vector<std::string> dumps;
+    ScriptRunner runner(g.e, loadScript(file), test::kBinaryFrame, [&](const std::string& l) { dumps.push_back(l); });
+    while (runner.stepFrame()) {
+    }
+    EXPECT_TRUE(g.shown("Replay2"));
+    EXPECT_FALSE(g.shown("Adspanel1"));
+    EXPECT_GE(std::stoi(g.text("text")), minigame::target(stage));
+    EXPECT_EQ(dumps.size(), 1u);
+  }
+}
+
+TEST(MiniGamePlays, TheHeadlessBinaryPlaysStageOne) {
+  const fs::path dir = fs::temp_directory_path() / ("snack_minigame_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = playFile(1);
+  const std::string cmd = std::string("'") + SNACK_BINARY + "' --headless --scene MiniGame --set Sceconds=1 --seed " +
+                          std::to_string(seedOf(file)) + " --script '" + file.string() + "' --data-dir '" +
+                          dir.string() + "' > '" + (dir / "out.txt").string() + "' 2>&1";
+  const int raw = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  std::ifstream in(dir / "out.txt");
+  nlohmann::json dump;
+  std::vector<std::string> catches;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("DUMP ", 0) == 0) dump = nlohmann::json::parse(line.substr(5));
+    if (line.find("] collision") != std::string::npos) catches.push_back(line);
+  }
+  fs::remove_all(dir);
+  ASSERT_TRUE(dump.is_object());
+  std::map<std::string, nlohmann::json> byName;
+  for (const auto& o : dump["objects"]) byName.emplace(o["name"].get<std::string>(), o);
+  EXPECT_TRUE(byName["Replay2"]["active"].get<bool>());
+  EXPECT_FALSE(byName["Adspanel1"]["active"].get<bool>());
+  EXPECT_GE(std::stoi(byName["text"]["text"].get<std::string>()), 15);
+  EXPECT_GE(catches.size(), 15u);
 }
 
 }  // namespace

@@ -584,13 +584,20 @@ TEST(GameScenes, TheSceneFolderLoadsWithTheGameBehaviours) {
   } catch (const DataError& e) {
     FAIL() << e.what();
   }
-  EXPECT_GE(cat.size(), 1);
-  EXPECT_NE(cat.find("Demo"), nullptr);
+  // The game opens on the loading screen, which routes to the main menu; every scene of the
+  // catalogue is in the build.
+  EXPECT_EQ(cat.nameAt(0), "Loading1");
+  for (const char* name : {"MainMenu", "Loading1", "Scene1", "Scene2", "Scene3", "Scene4", "Scene5", "Scene6",
+                           "MiniGame", "LastScene"})
+    EXPECT_NE(cat.find(name), nullptr) << name;
 }
 
 TEST(GameScenes, TheDemoFillsThePortraitViewAndItsBunBounces) {
   test::Headless h;
-  h.loadScene("Demo");
+  // The demo is not in the game's build order; its file is read as it stands.
+  std::ifstream file(SNACK_SOURCE_DIR "/assets/scenes/Demo.json");
+  const std::string demo((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  h.loadJson(demo, "Demo");
   Engine& e = h.engine();
   // The background covers the 9:16 reference view (half-height 5).
   const Box bg = h.get<SpriteRenderer>("Background").bounds();

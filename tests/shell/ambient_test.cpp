@@ -31,9 +31,10 @@ TEST(Ambient, TheKeeperCarriesItsObjectThroughSceneLoadsUntilDestroyed) {
 struct Blink : ::testing::Test {
   Headless h;
   void load(bool visible, bool withSprite = true) {
-    const std::string sprite = withSprite ? std::string(R"(, "sprite": { "sprite": "hint_finger", "visible": )") +
-                                                (visible ? "true" : "false") + " }"
-                                          : "";
+    const std::string sprite = withSprite
+                                   ? std::string(R"(, "sprite": { "sprite": "hint_finger", "visible": )") +
+                                         (visible ? "true" : "false") + " }"
+                                   : "";
     h.loadJson(R"({ "objects": [ { "name": "hint")" + sprite +
                R"(, "behaviours": [ { "type": "Blinking_effect" } ] } ] })");
   }
@@ -125,7 +126,7 @@ TEST(Ambient, ADisabledPulseStartsWhenEnabledFromTheScaleOfThatMoment) {
   EXPECT_TRUE(test::near(scaleOf(h, "lemon"), {1, 1, 1}));
   h.obj("lemon").transform().setLocalScale({2, 2, 1});
   h.engine().behaviourOf(h.obj("lemon"), "ScaleBtnEffect").setEnabled(true);
-  h.frame();   // starts: the tween moves from the next frame on
+  h.frame();  // starts: the tween moves from the next frame on
   h.seconds(0.5);
   EXPECT_TRUE(test::near(scaleOf(h, "lemon"), {2.03f, 2.03f, 1}));
 }

@@ -1,8 +1,7 @@
 // One whole play, main menu to the final screen and home again: the scenes in their order,
 // the waits of every control and router visit, and the router visits that ask for an advert.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,13 +20,13 @@ constexpr double kTol = 1e-6;
 constexpr double kFrame = 1.0 / 60.0;
 
 struct Leg {
-  const char* scene;      // where the player is
-  const char* control;    // what leads on (a control's button, or an operation of the controller)
-  const char* via;        // the next scene loaded: the loading screen or a scene directly
-  double after;           // seconds from the press to that load
-  const char* target;     // what the loading screen opens, if it is passed
-  bool advert;            // the loading screen asks for an advert first
-  int stage;              // Sceconds once the control has been pressed
+  const char* scene;    // where the player is
+  const char* control;  // the control that leads on
+  const char* via;      // the next scene loaded: the loading screen or a scene directly
+  double after;         // seconds from the press to that load
+  const char* target;   // what the loading screen opens, if it is passed
+  bool advert;          // the loading screen asks for an advert first
+  int stage;            // Sceconds once the control has been pressed
 };
 
 TEST(Flow, AWholePlayVisitsTheScenesInOrderWithTheAdvertsOfTheRouter) {
@@ -47,12 +46,12 @@ TEST(Flow, AWholePlayVisitsTheScenesInOrderWithTheAdvertsOfTheRouter) {
   const Leg legs[] = {
       {"MainMenu", "Play", "Loading1", 0.9, "Scene1", true, 0},
       {"Scene1", "NEXT", "Loading1", 3, "MiniGame", false, 1},
-      {"MiniGame", "next", "Loading1", 0, "Scene2", true, 1},
+      {"MiniGame", "NEXT", "Loading1", 0, "Scene2", true, 1},
       {"Scene2", "NEXT", "Loading1", 3, "Scene3", false, 1},
       {"Scene3", "NEXT", "Loading1", 3, "MiniGame", false, 2},
-      {"MiniGame", "next", "Loading1", 0, "Scene4", true, 2},
+      {"MiniGame", "NEXT", "Loading1", 0, "Scene4", true, 2},
       {"Scene4", "NEXT", "Loading1", 3, "MiniGame", false, 3},
-      {"MiniGame", "next", "Loading1", 0, "Scene5", false, 3},
+      {"MiniGame", "NEXT", "Loading1", 0, "Scene5", false, 3},
       {"Scene5", "NEXT", "Loading1", 3, "Scene6", true, 3},
       {"Scene6", "NEXT", "LastScene", 3, nullptr, false, 3},
       {"LastScene", "Home", "Loading1", 3, "MainMenu", true, 3},
@@ -63,12 +62,9 @@ TEST(Flow, AWholePlayVisitsTheScenesInOrderWithTheAdvertsOfTheRouter) {
     ASSERT_EQ(e.sceneName(), leg.scene);
     const std::size_t mark = h.lines().size();
     const double pressed = h.time();
-    if (std::string(leg.scene) == "MiniGame") {
-      // The pass panel's way on (the play itself belongs to the catch game's own tests).
-      e.call({"Controller", "minigame", leg.control});
-    } else {
-      e.call(h.get<ToolkitButton>(leg.control).onTap);
-    }
+    // The catch game's play is its own tests' business: here its pass panel simply shows.
+    if (std::string(leg.scene) == "MiniGame") h.obj("Replay2").setActive(true);
+    e.call(h.get<ToolkitButton>(leg.control).onTap);
     EXPECT_EQ(GameManager::Instance().Sceconds, leg.stage);
     ASSERT_TRUE(h.until([&] { return e.sceneName() != leg.scene; }, 5));
     const double via = h.time() - kFrame;  // the load happens at the end of the frame
@@ -117,16 +113,17 @@ TEST(Flow, TheFlowScriptClicksThroughTheWholePlayAndEndsInTheMainMenu) {
   const fs::path dir = fs::temp_directory_path() / ("snack-flow-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '") + SNACK_BINARY +
-                          "' --headless --script '" + SNACK_SOURCE_DIR + "/assets/plays/flow.play' --data-dir '" +
-                          dir.string() + "' >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() +
-                          "'";
+                          "' --headless --script '" + SNACK_SOURCE_DIR +
+                          "/assets/plays/flow.play' --data-dir '" + dir.string() + "' >'" +
+                          (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
   const int raw = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   ASSERT_EQ(WEXITSTATUS(raw), 0) << slurp(dir / "err.txt");
 
-  // Loads, adverts and requests (the ad manager's look-up after the start), in order.
+  // Loads, interstitials and the loading screen's requests (the ad manager's look-up there),
+  // in order. How each catch game ends is its own business: its rewarded videos are left out.
   std::vector<std::string> got;
-  std::string last;
+  std::string last, scene;
   std::istringstream out(slurp(dir / "out.txt"));
   for (std::string line; std::getline(out, line);) {
     EXPECT_EQ(line.find("] error: "), std::string::npos) << line;
@@ -137,23 +134,25 @@ TEST(Flow, TheFlowScriptClicksThroughTheWholePlayAndEndsInTheMainMenu) {
     const auto close = line.find("] ");
     ASSERT_NE(close, std::string::npos) << line;
     const std::string text = line.substr(close + 2);
-    if (text.rfind("# load ", 0) == 0 || text.rfind("# ad ", 0) == 0)
+    if (text.rfind("# load ", 0) == 0) {
+      scene = text.substr(7);
       got.push_back(text.substr(2));
-    else if (text == "initialize called..." && line.rfind("[0.000]", 0) != 0)
+    } else if (text == "# ad interstitial") {
+      got.push_back(text.substr(2));
+    } else if (text == "initialize called..." && scene == "Loading1" && line.rfind("[0.000]", 0) != 0) {
       got.push_back("request");
+    }
   }
+  // One line per scene: where it leads, and whether the loading screen asks for an advert.
   const std::vector<std::string> expected = {
       "load Loading1", "load MainMenu",
-      "load Loading1", "request", "load Scene1",  // the first advert of a run is let pass
+      "load Loading1", "request", "load Scene1",  // the first request of a run shows nothing
       "load Loading1", "load MiniGame",
-      "request", "ad rewarded rewardedVideo", "ad rewarded finished",  // the catch game's video
       "load Loading1", "request", "ad interstitial", "load Scene2",
       "load Loading1", "load Scene3",
       "load Loading1", "load MiniGame",
-      "request", "ad rewarded rewardedVideo", "ad rewarded finished",
       "load Loading1", "request", "ad interstitial", "load Scene4",
       "load Loading1", "load MiniGame",
-      "request", "ad rewarded rewardedVideo", "ad rewarded finished",
       "load Loading1", "load Scene5",
       "load Loading1", "request", "ad interstitial", "load Scene6",
       "load LastScene",

@@ -146,8 +146,9 @@ TEST_F(LoadingRouter, TheSecondAdvertOfAPlayShowsAnInterstitial) {
   e.loadSceneNow("Loading1");
   h.clearLog();
   h.seconds(4);
-  EXPECT_EQ(h.log(), (std::vector<std::string>{"[7.400] initialize called...", "[7.400] 0", "[7.400] NIMBOADS",
-                                               "[7.400] # ad interstitial", "[7.700] # load Scene2"}));
+  EXPECT_EQ(h.log(),
+            (std::vector<std::string>{"[7.400] initialize called...", "[7.400] 0", "[7.400] NIMBOADS",
+                                      "[7.400] # ad interstitial", "[7.700] # load Scene2"}));
 }
 
 SceneCatalogue catalogueOf(Headless& h, std::initializer_list<std::pair<const char*, const char*>> scenes) {
@@ -174,7 +175,8 @@ TEST_F(LoadingRouter, WithoutAnAdManagerTheRequestIsSkippedWithOneLineAndTheRout
 
 TEST_F(LoadingRouter, WithoutItsBarTheRouterNeverRuns) {
   e.setCatalogue(catalogueOf(h, {{"Loading1", R"({ "objects": [
-      { "name": "Controller", "behaviours": [ { "type": "loading_br" } ] } ] })"}, {"Scene3", "{}"}}));
+      { "name": "Controller", "behaviours": [ { "type": "loading_br" } ] } ] })"},
+                                 {"Scene3", "{}"}}));
   GameManager::Instance().Scene_name = "Scene3";
   e.loadSceneNow("Loading1");
   h.seconds(10);

@@ -72,8 +72,9 @@ TEST_F(Navigation, MoreGamesOpensNothingAndPrivacyOpensThePolicyOnTheSettingsHos
   h.tap("privicy");
   h.engine().settings().set("privacyHost", "https://policies.example.org/");
   h.tap("privicy");
-  EXPECT_EQ(h.browser().opened, (std::vector<std::string>{"https://www.example.com/website/privacypolicy",
-                                                          "https://policies.example.org/website/privacypolicy"}));
+  EXPECT_EQ(h.browser().opened,
+            (std::vector<std::string>{"https://www.example.com/website/privacypolicy",
+                                      "https://policies.example.org/website/privacypolicy"}));
   EXPECT_EQ(GameManager::Instance().Scene_name, "Before");
 }
 
@@ -145,9 +146,10 @@ TEST_F(Navigation, NextStopsAtAMissingPartAndTheSceneIsNotLeft) {
   Headless h;
   h.loadJson(R"({ "objects": [
     { "name": "Controller", "behaviours": [ { "type": "SceneFive" } ] },
-    { "name": "NEXT", "collider": {}, "button": { "object": "Controller", "behaviour": "SceneFive", "op": "next" } },
+    { "name": "NEXT", "collider": {},
+      "button": { "object": "Controller", "behaviour": "SceneFive", "op": "next" } },
     { "name": "Final", "particles": {} } ] })",
-              "Scene5");
+             "Scene5");
   h.frame();
   press(h, "NEXT");
   h.seconds(5);
@@ -212,10 +214,10 @@ struct BackRow {
 TEST_F(Navigation, TheBackKeyOfEachSceneLoadsItsSceneDirectlyAndLeavesTheGameState) {
   const BackRow rows[] = {
       {"MainMenu", std::nullopt, false, false},  // an exit dialog in the scene answers it there
-      {"Scene1", "MainMenu", true, false},        {"Scene2", "Scene1", false, false},
-      {"Scene3", "Scene2", false, false},         {"Scene4", "Scene3", false, false},
-      {"Scene5", "Scene4", false, false},         {"Scene6", "Scene5", false, true},
-      {"MiniGame", "Scene3", false, false},       {"LastScene", "Scene6", false, true},
+      {"Scene1", "MainMenu", true, false},      {"Scene2", "Scene1", false, false},
+      {"Scene3", "Scene2", false, false},       {"Scene4", "Scene3", false, false},
+      {"Scene5", "Scene4", false, false},       {"Scene6", "Scene5", false, true},
+      {"MiniGame", "Scene3", false, false},     {"LastScene", "Scene6", false, true},
   };
   for (const BackRow& r : rows) {
     SCOPED_TRACE(r.scene);

@@ -188,10 +188,13 @@ void Renderer::draw(Engine& engine) {
   halfW_ = static_cast<float>(w) * 0.5f;
   halfH_ = static_cast<float>(h) * 0.5f;
 
-  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-  SDL_RenderClear(r_);
-
   collect(engine);
+  // Clearing a phone-sized target costs as much as a sprite: skip it under opaque full-screen art.
+  if (items_.empty() || items_.front().kind != 0 ||
+      !coversTarget(static_cast<const SpriteRenderer&>(*items_.front().c))) {
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+  }
   for (const Item& it : items_) {
     switch (it.kind) {
       case 0:
@@ -255,6 +258,21 @@ void Renderer::collect(const Engine& engine) {
     if (a.serial != b.serial) return a.serial < b.serial;
     return a.kind < b.kind;
   });
+}
+
+bool Renderer::coversTarget(const SpriteRenderer& s) const {
+  if ((s.color() & 0xffu) != 0xffu) return false;
+  auto it = sprites_.find(s.sprite());
+  if (it == sprites_.end() || it->second.entries.empty()) return false;
+  for (const auto& e : it->second.entries)
+    if (!e.t.opaque) return false;
+  const Vec3 size = s.size(), p = s.pivot();
+  SDL_FPoint c[4];
+  corners(s.gameObject().transform().worldMatrix(), -p.x * size.x, -p.y * size.y, (1 - p.x) * size.x,
+          (1 - p.y) * size.y, c);
+  const bool upright = c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x;
+  return upright && std::min(c[0].x, c[1].x) <= 0 && std::min(c[0].y, c[3].y) <= 0 &&
+         std::max(c[0].x, c[1].x) >= 2 * halfW_ && std::max(c[0].y, c[3].y) >= 2 * halfH_;
 }
 
 void Renderer::corners(const Affine& m, float x0, float y0, float x1, float y1, SDL_FPoint* out) const {
@@ -500,13 +518,6 @@ void Renderer::drawText(const std::string& text, float capPx, unsigned color, un
   const float left = align == TextAlign::Left ? x : (align == TextAlign::Center ? x - w / 2 : x - w);
   const SDL_FRect dst{left, y - (static_cast<float>(tt->ascentPx) - static_cast<float>(px) / 2), w, h};
   SDL_RenderCopyF(r_, tt->t.tex, nullptr, &dst);
-}
-
-std::pair<int, int> Renderer::textSize(const std::string& text, float capPx, unsigned outline) {
-  const int px = static_cast<int>(std::lround(capPx));
-  if (text.empty() || px < 2) return {0, 0};
-  const TextTexture* tt = textTexture(text, px, 0xffffffffu, outline);
-  return tt ? std::pair{tt->t.w, tt->t.h} : std::pair{0, 0};
 }
 
 void Renderer::fillRect(float x, float y, float w, float h, unsigned rgba) {

@@ -31,7 +31,7 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  /// Clears the target and draws every active object's visible sprite, text and particles
+  /// Draws every active object's visible sprite, text and particles over a cleared target,
   /// with the engine's camera fitted to the target's pixel size. Does not present.
   void draw(Engine& engine);
 
@@ -43,8 +43,6 @@ class Renderer {
   /// left edge, centre or right edge by `align`.
   void drawText(const std::string& text, float capPx, unsigned color, unsigned outline, float x, float y,
                 TextAlign align);
-  /// The size of a text drawn like that, in pixels.
-  std::pair<int, int> textSize(const std::string& text, float capPx, unsigned outline);
 
   // --- what the last frame used, for tests and benchmarks ----------------------------
   struct Stats {
@@ -110,6 +108,7 @@ class Renderer {
   };
 
   void collect(const Engine& engine);
+  bool coversTarget(const SpriteRenderer& s) const;
   void drawSprite(Engine& engine, const SpriteRenderer& s);
   void drawTextMesh(const TextMesh& t);
   void drawParticles(Engine& engine, const ParticleEffect& p);

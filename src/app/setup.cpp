@@ -1,0 +1,67 @@
+#include "app/setup.hpp"
+
+#include <unordered_set>
+
+#include "app/registry.hpp"
+#include "platform/scene.hpp"
+
+namespace snack {
+
+namespace {
+
+std::string sceneList(const SceneCatalogue& cat) {
+  std::string s;
+  for (const auto& n : cat.order()) s += (s.empty() ? "" : ", ") + n;
+  return s;
+}
+
+}  // namespace
+
+void prepareGame(const Options& o, GameSetup& s) {
+  // A script with a mistake stops the run before anything happens.
+  if (o.script) {
+    try {
+      s.script = loadScript(*o.script);
+    } catch (const ScriptError& e) {
+      throw SetupError(2, e.what());
+    }
+  }
+  s.assetDir = o.assets ? *o.assets : resolveAssetDir(o, "");
+  s.assets = AssetCatalogue(s.assetDir);
+  registerGameBehaviours(s.registry);
+  SceneLoader loader(s.registry, s.assets);
+  try {
+    s.catalogue = SceneCatalogue::loadDir(s.assetDir / "scenes", loader);
+  } catch (const std::exception& e) {
+    // The game does not start on a broken scene file.
+    throw SetupError(1, e.what());
+  }
+  if (o.scene && !s.catalogue.find(*o.scene))
+    throw SetupError(2, "--scene: no scene named \"" + *o.scene + "\" (scenes: " + sceneList(s.catalogue) + ")");
+  try {
+    for (const auto& [name, value] : o.settings)
+      if (!s.settings.set(name, value)) throw SetupError(2, "--setting: unknown setting \"" + name + "\"");
+  } catch (const SetupError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw SetupError(2, std::string("--setting: ") + e.what());
+  }
+}
+
+void startGame(const Options& o, GameSetup& s, Engine& engine) {
+  engine.setCatalogue(s.catalogue);
+  engine.setTraceChannels(std::unordered_set<std::string>(o.trace.begin(), o.trace.end()));
+  if (o.seed) engine.random().seed(*o.seed);
+  engine.setStateBinding(&s.gameState);
+  for (const auto& [field, value] : o.set) {
+    const std::string problem = s.gameState.set(field, value);
+    if (!problem.empty()) throw SetupError(2, "--set: " + problem);
+  }
+  try {
+    engine.loadSceneNow(o.scene ? *o.scene : engine.catalogue().nameAt(0));
+  } catch (const std::exception& e) {
+    throw SetupError(1, e.what());
+  }
+}
+
+}  // namespace snack
