@@ -151,6 +151,10 @@ class SoundSource : public ComponentOf<SoundSource> {
   void advance(double now);
   std::uint64_t playId() const { return playId_; }
 
+ protected:
+  // A sound whose object goes (a scene ends) stops with it.
+  void onDetach() override { stop(); }
+
  private:
   void startNow(double now);
   std::string clip_;
