@@ -31,13 +31,13 @@ class StreamLog : public LogSink {
 /// Headless runs open nothing: the address is printed as an engine event.
 class PrintingBrowser : public Browser {
  public:
-  explicit PrintingBrowser(Engine*& engine) : engine_(engine) {}
+  explicit PrintingBrowser(const RunEngine& run) : run_(run) {}
   void open(const std::string& url) override {
-    if (engine_) engine_->event("open " + url);
+    if (Engine* e = run_.get()) e->event("open " + url);
   }
 
  private:
-  Engine*& engine_;
+  const RunEngine& run_;
 };
 
 }  // namespace
@@ -56,34 +56,18 @@ int runHeadless(const Options& o, std::ostream& out, std::ostream& err) {
     return fail(e.status, e.what());
   }
 
-  Engine* engine = nullptr;  // the services below report through it once it exists
+  RunEngine run(o);
   StreamLog log(out);
   const std::filesystem::path dataDir = o.dataDir ? *o.dataDir : defaultDataDir();
-  FileStoredInts prefs(dataDir / "prefs.txt", [&](const std::string& m) {
-    if (engine) engine->warn(m);
-  });
-  PrintingBrowser browser(engine);
-  SimulatedAdSdk ads(
-      o.ads,
-      [&](const std::string& e) {
-        if (engine) engine->event("ad " + e);
-      },
-      [&](const std::string& e) {
-        if (engine) engine->error(e);
-      });
-
+  FileStoredInts prefs(dataDir / "prefs.txt", [&](const std::string& m) { run.warn(m); });
+  PrintingBrowser browser(run);
   Engine::Services services;
   services.log = &log;
   services.prefs = &prefs;
   services.browser = &browser;
-  services.ads = &ads;
-  auto eng = std::make_unique<Engine>(setup.registry, setup.assets, services, setup.settings);
-  engine = eng.get();
-  // Destroyed before the engine: whatever the engine's teardown reports goes nowhere.
-  struct Unbind {
-    Engine*& e;
-    ~Unbind() { e = nullptr; }
-  } unbind{engine};
+  Engine* engine = &run.start(setup, services);
+  StopRun stopFirst{run};
+  SimulatedAdSdk& ads = run.ads();
 
   // Screenshots are drawn off screen with the software renderer: no display needed.
   std::optional<Screenshots> shots;

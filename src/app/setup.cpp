@@ -48,6 +48,35 @@ void prepareGame(const Options& o, GameSetup& s) {
   }
 }
 
+RunEngine::RunEngine(const Options& o)
+    : ads_(
+          o.ads,
+          [this](const std::string& e) {
+            if (engine_) engine_->event("ad " + e);
+          },
+          [this](const std::string& e) {
+            if (engine_) engine_->error(e);
+          }) {}
+
+RunEngine::~RunEngine() { stop(); }
+
+void RunEngine::stop() {
+  // Whatever the engine's teardown reports goes nowhere.
+  engine_ = nullptr;
+  owned_.reset();
+}
+
+void RunEngine::warn(const std::string& text) const {
+  if (engine_) engine_->warn(text);
+}
+
+Engine& RunEngine::start(GameSetup& setup, Engine::Services services) {
+  services.ads = &ads_;
+  owned_ = std::make_unique<Engine>(setup.registry, setup.assets, services, setup.settings);
+  engine_ = owned_.get();
+  return *engine_;
+}
+
 void startGame(const Options& o, GameSetup& s, Engine& engine) {
   engine.setCatalogue(s.catalogue);
   engine.setTraceChannels(std::unordered_set<std::string>(o.trace.begin(), o.trace.end()));

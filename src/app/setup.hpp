@@ -30,6 +30,36 @@ struct GameSetup {
   GameStateBinding gameState;
 };
 
+/// The engine of a run and the services that report through it. Services are made before the
+/// engine, so they reach it through get(), which is empty before the engine exists and again
+/// while it is torn down. Call stop() (or let a StopRun made after the services go out of
+/// scope) before the services go.
+class RunEngine {
+ public:
+  explicit RunEngine(const Options& options);
+  ~RunEngine();
+  /// The simulated ad SDK: its shows and results become "# ad ..." events, a failing result
+  /// callback an error line.
+  SimulatedAdSdk& ads() { return ads_; }
+  /// A warning through the engine (stored integers, browser, audio).
+  void warn(const std::string& text) const;
+  Engine& start(GameSetup& setup, Engine::Services services);
+  Engine* get() const { return engine_; }
+  /// Ends the engine while the services it uses still exist.
+  void stop();
+
+ private:
+  Engine* engine_ = nullptr;
+  SimulatedAdSdk ads_;
+  std::unique_ptr<Engine> owned_;
+};
+
+/// Stops a run's engine when it goes out of scope: made after the services, it goes before them.
+struct StopRun {
+  RunEngine& run;
+  ~StopRun() { run.stop(); }
+};
+
 /// Loads the script, the assets, every scene of the build order and the settings; checks
 /// --scene. Throws SetupError.
 void prepareGame(const Options& options, GameSetup& setup);

@@ -84,35 +84,21 @@ int runWindow(const Options& o) {
   SdlAudio audio(assets);
   window->setAudio(&audio);
 
-  Engine* engine = nullptr;  // the services below report through it once it exists
-  auto warn = [&](const std::string& m) {
-    if (engine) engine->warn(m);
-  };
+  RunEngine run(o);
+  auto warn = [&](const std::string& m) { run.warn(m); };
   StdoutLog log;
   std::filesystem::path dataDir = o.dataDir ? *o.dataDir : prefsFolder();
   if (dataDir.empty()) dataDir = defaultDataDir();
   FileStoredInts prefs(dataDir / "prefs.txt", warn);
   SdlBrowser browser(warn);
-  SimulatedAdSdk ads(
-      o.ads,
-      [&](const std::string& e) {
-        if (engine) engine->event("ad " + e);
-      },
-      [&](const std::string& e) {
-        if (engine) engine->error(e);
-      });
   Engine::Services services;
   services.log = &log;
   services.prefs = &prefs;
   services.browser = &browser;
-  services.ads = &ads;
   services.audio = &audio;
-  auto eng = std::make_unique<Engine>(setup.registry, setup.assets, services, setup.settings);
-  engine = eng.get();
-  struct Unbind {
-    Engine*& e;
-    ~Unbind() { e = nullptr; }
-  } unbind{engine};
+  Engine* engine = &run.start(setup, services);
+  StopRun stopFirst{run};
+  SimulatedAdSdk& ads = run.ads();
   audio.setWarn(warn);  // a missing audio device is reported now, once
 
   std::optional<Screenshots> shots;

@@ -1,9 +1,9 @@
 #include "minigame/minigame.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "ads/ad_manager.hpp"
 #include "minigame/catch.hpp"
@@ -102,7 +102,7 @@ int minigame::readCounter() {
     auto [p, ec] = std::from_chars(b, end, v);
     if (ec == std::errc() && p == end) return v;
   }
-  throw MissingObject("the coin counter \"text\" does not read as a whole number: \"" + s + "\"");
+  throw std::runtime_error("the coin counter \"text\" does not read as a whole number: \"" + s + "\"");
 }
 
 void minigame::update() {
@@ -151,7 +151,8 @@ Sequence minigame::coin_chacker() {
   co_await wait(0);
   const int s = stage();
   if (passed_) co_return;  // once per play: a second pass would cut off the panel's buttons
-  if ((s == 1 && coin_value >= 15) || (s == 2 && coin_value >= 30) || (s == 3 && coin_value >= 45)) passSteps();
+  if ((s == 1 && coin_value >= 15) || (s == 2 && coin_value >= 30) || (s == 3 && coin_value >= 45))
+    passSteps();
 }
 
 void minigame::endPlay(GameObject& panel) {
@@ -275,7 +276,8 @@ Sequence minigame::next() {
   GameManager& g = GameManager::Instance();
   e.find("NEXT").get<ToolkitButton>().setEnabled(false);
   e.find("Final").get<ParticleEffect>().play();
-  const char* to = g.Sceconds == 1 ? "Scene2" : g.Sceconds == 2 ? "Scene4" : g.Sceconds == 3 ? "Scene5" : nullptr;
+  const int s = g.Sceconds;
+  const char* to = s == 1 ? "Scene2" : s == 2 ? "Scene4" : s == 3 ? "Scene5" : nullptr;
   // Any other stage number leaves the button off and the scene where it is.
   if (!to) co_return;
   g.Scene_name = to;

@@ -11,13 +11,8 @@ namespace snack {
 
 namespace {
 
-constexpr double kEps = 1e-6;
+constexpr double kEps = kTimeEps;
 
-float shortestDegrees(float a, float b) {
-  float d = std::fmod(b - a + 180.0f, 360.0f);
-  if (d < 0) d += 360.0f;
-  return d - 180.0f;
-}
 
 const char* kindWord(ArgTweenKind k) {
   switch (k) {

@@ -161,6 +161,11 @@ bool SoundSource::isPlaying() const {
 }
 
 void SoundSource::advance(double now) {
+  if (playOnStart && !autoStarted_) {
+    autoStarted_ = true;
+    startNow(now);
+    return;
+  }
   if (pending_ && now >= startAt_ - 1e-6) startNow(now);
 }
 
@@ -207,6 +212,11 @@ void SpriteAnimator::show() {
 }
 
 void SpriteAnimator::advance(float dt) {
+  if (playOnStart && !autoStarted_) {
+    autoStarted_ = true;
+    play();
+    return;
+  }
   if (!isPlaying()) return;
   const AnimationClip& c = clips[static_cast<std::size_t>(current_)];
   if (c.frames.empty() || c.fps <= 0) return;

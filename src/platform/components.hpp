@@ -139,7 +139,7 @@ class SoundSource : public ComponentOf<SoundSource> {
   void setClip(const std::string& clip, const AssetCatalogue& assets);
   float volume = 1;
   bool loop = false;
-  bool playOnStart = false;
+  bool playOnStart = false;  // plays in the first frame its object is active (menu music)
 
   void play();
   void playDelayed(double seconds);
@@ -159,6 +159,7 @@ class SoundSource : public ComponentOf<SoundSource> {
   void startNow(double now);
   std::string clip_;
   double length_ = 0;
+  bool autoStarted_ = false;  // playOnStart has been acted on
   double startAt_ = -1;   // when the current play starts or started; <0: none
   bool pending_ = false;  // a delayed play not yet started
   std::uint64_t playId_ = 0;
@@ -202,7 +203,7 @@ class SpriteAnimator : public ComponentOf<SpriteAnimator> {
 
   std::vector<AnimationClip> clips;
   std::string defaultClip;
-  bool playOnStart = false;
+  bool playOnStart = false;  // plays the default clip in the first frame its object is active
 
   /// Plays the default clip. Playing the clip that is playing or paused keeps its frame
   /// and its pause; a clip that played to its end starts again.
@@ -221,6 +222,7 @@ class SpriteAnimator : public ComponentOf<SpriteAnimator> {
   void show();
   int current_ = -1;
   int frame_ = 0;
+  bool autoStarted_ = false;  // playOnStart has been acted on
   int pingStep_ = 0;
   float clock_ = 0;
   bool paused_ = false;

@@ -48,4 +48,15 @@ struct Affine {
 
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 
+/// The signed difference b - a in degrees taken the short way round, in [-180, 180): how both
+/// tween systems turn a rotation.
+inline float shortestDegrees(float a, float b) {
+  float d = std::fmod(b - a + 180.0f, 360.0f);
+  if (d < 0) d += 360.0f;
+  return d - 180.0f;
+}
+
+/// Game times add up with rounding: 18 frames of 1/60 s must count as 0.3 s.
+constexpr double kTimeEps = 1e-6;
+
 }  // namespace snack

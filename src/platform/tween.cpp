@@ -9,17 +9,7 @@
 namespace snack {
 
 namespace {
-
-// Frame times add up with rounding: 18 frames of 1/60 s must count as 0.3 s.
-constexpr double kEps = 1e-6;
-
-/// The signed difference b - a taken the short way round, in [-180, 180).
-float shortestDegrees(float a, float b) {
-  float d = std::fmod(b - a + 180.0f, 360.0f);
-  if (d < 0) d += 360.0f;
-  return d - 180.0f;
-}
-
+constexpr double kEps = kTimeEps;
 }  // namespace
 
 // --- TweenHandle -------------------------------------------------------------------------

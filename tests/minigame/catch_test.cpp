@@ -138,7 +138,7 @@ TEST(Catch, AToyInTheBasketBecomesACoinThatIsCountedWhenItReachesTheCounter) {
   // It spins on the way and arrives 1 s after the catch.
   g.h.seconds(0.5);
   EXPECT_NE(coin.transform().localEuler().y, 0.0f);
-  g.h.seconds(0.5 - 2 * kFrame);
+  g.h.seconds(0.5 - kFrame);
   EXPECT_EQ(g.text("text"), "0");
   EXPECT_EQ(g.h.prefs().get("coin"), 20);  // kept until the first coin of this play counts
   g.h.frame();
@@ -168,7 +168,7 @@ TEST(Catch, ToysCaughtInQuickSuccessionCountOneByOneAsTheirCoinsArrive) {
     SCOPED_TRACE(k);
     const std::string next = std::to_string(k + 1);
     ASSERT_TRUE(g.until([&] { return g.text("text") == next; }, 2));
-    EXPECT_NEAR(g.h.time() - kFrame - caught[static_cast<std::size_t>(k)], 1.0 - kFrame, 1e-6);
+    EXPECT_NEAR(g.h.time() - kFrame - caught[static_cast<std::size_t>(k)], 1.0, 1e-6);
   }
   EXPECT_EQ(g.h.prefs().get("coin"), 3);
 }

@@ -246,6 +246,17 @@ TEST(MiniGamePlay, AStageOneClockWithAMinuteLeftFromStageThreeFailsFirstThenRoll
   EXPECT_EQ(g.text("tm"), "60");
 }
 
+TEST(MiniGamePlay, ACounterThatIsNoNumberIsReportedAndTheWayBackStillWorks) {
+  MiniGameHarness g;
+  g.startPlay(1);
+  g.h.get<TextMesh>("text").setText("lots");
+  g.h.frame();
+  EXPECT_EQ(g.h.errors(), Lines{"the coin counter \"text\" does not read as a whole number: \"lots\""});
+  g.h.clearLog();
+  g.h.back();
+  EXPECT_EQ(g.events(), Lines{"load Scene3"});
+}
+
 // --- panels, replay and the ways out ---------------------------------------------------------
 
 TEST(MiniGamePanels, ClosingTheAdPanelShowsTheRetryPanelHalfASecondLater) {
@@ -333,8 +344,10 @@ TEST(MiniGamePanels, NextAndWatchadLeadOnByStage) {
     std::optional<std::string> to;  // Scene_name, and then "Loading1" is loaded
   };
   const Row rows[] = {
-      {"next", 1, "Scene2"},    {"next", 2, "Scene4"},    {"next", 3, "Scene5"},    {"next", 4, std::nullopt},
-      {"watchad", 1, "Scene2"}, {"watchad", 2, "Scene4"}, {"watchad", 3, "Scene5"}, {"watchad", 4, std::nullopt},
+      {"next", 1, "Scene2"},    {"next", 2, "Scene4"},    {"next", 3, "Scene5"},
+      {"next", 4, std::nullopt},  // no such stage: the scene is not left
+      {"watchad", 1, "Scene2"}, {"watchad", 2, "Scene4"}, {"watchad", 3, "Scene5"},
+      {"watchad", 4, std::nullopt},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.op) + " " + std::to_string(r.stage));

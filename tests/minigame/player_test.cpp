@@ -55,7 +55,8 @@ TEST(MiniGamePlayer, PassesEachStageForMostSeeds) {
   for (int stage = 1; stage <= 3; ++stage) {
     SCOPED_TRACE(stage);
     int passed = 0;
-    for (int seed = 1; seed <= seeds; ++seed) passed += playStage(stage, static_cast<std::uint64_t>(seed)).passed;
+    for (int seed = 1; seed <= seeds; ++seed)
+      passed += playStage(stage, static_cast<std::uint64_t>(seed)).passed;
     std::cout << "stage " << stage << ": passed " << passed << " of " << seeds << " seeds\n";
     EXPECT_GT(passed * 2, seeds);
   }
@@ -87,8 +88,9 @@ void writePlay(int stage) {
     fs::create_directories(playFile(stage).parent_path());
     std::ofstream out(playFile(stage));
     const std::string n = std::to_string(stage);
-    out << "# Stage " << n << " of the catch game, played by the simulated player of tests/minigame: the basket\n"
-        << "# follows the lowest falling toy at 3 units per second and keeps away from ghosts. Run it with\n"
+    out << "# Stage " << n << " of the catch game, played by the simulated player of tests/minigame:\n"
+        << "# the basket follows the lowest falling toy at 3 units per second and keeps away from\n"
+        << "# ghosts. Run it with\n"
         << "#   snackcart --headless --scene MiniGame --set Sceconds=" << n << " --seed " << seed
         << " --script assets/plays/minigame" << n << ".play\n"
         << "# Written by SNACK_WRITE_PLAYS=1 snack_tests --gtest_filter='MiniGamePlays.*'; the last line\n"
@@ -111,7 +113,8 @@ TEST(MiniGamePlays, EachStageScriptPassesItsStage) {
     MiniGameHarness g;
     g.load(stage, seed);
     std::vector<std::string> dumps;
-    ScriptRunner runner(g.e, loadScript(file), test::kBinaryFrame, [&](const std::string& l) { dumps.push_back(l); });
+    ScriptRunner runner(g.e, loadScript(file), test::kBinaryFrame,
+                        [&](const std::string& l) { dumps.push_back(l); });
     while (runner.stepFrame()) {
     }
     EXPECT_TRUE(g.shown("Replay2"));
@@ -125,8 +128,9 @@ TEST(MiniGamePlays, TheHeadlessBinaryPlaysStageOne) {
   const fs::path dir = fs::temp_directory_path() / ("snack_minigame_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path file = playFile(1);
-  const std::string cmd = std::string("'") + SNACK_BINARY + "' --headless --scene MiniGame --set Sceconds=1 --seed " +
-                          std::to_string(seedOf(file)) + " --script '" + file.string() + "' --data-dir '" +
+  const std::string seed = std::to_string(seedOf(file));
+  const std::string cmd = std::string("'") + SNACK_BINARY + "' --headless --scene MiniGame --set Sceconds=1" +
+                          " --seed " + seed + " --script '" + file.string() + "'" + " --data-dir '" +
                           dir.string() + "' > '" + (dir / "out.txt").string() + "' 2>&1";
   const int raw = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(raw));

@@ -339,6 +339,22 @@ TEST_F(EngineTest, ASceneLoadHappensAtTheEndOfTheFrameAndKeptAliveObjectsSurvive
   EXPECT_THROW(e.loadScene("two"), MissingObject);  // scene names are compared exactly
 }
 
+TEST_F(EngineTest, PlayOnStartSoundsBeginInTheFirstFrameAndKeptMusicIsNotRestartedByALoad) {
+  e.setTraceChannels({"sound"});
+  h.loadJsonScenes({{"One", R"json({ "objects": [
+                       { "name": "music", "keepAlive": true, "sound": { "clip": "pop", "loop": true, "playOnStart": true } },
+                       { "name": "quiet", "active": false, "sound": { "clip": "pop", "playOnStart": true } } ] })json"},
+                    {"Two", R"json({ "objects": [] })json"}});
+  h.frame();
+  EXPECT_TRUE(h.get<SoundSource>("music").isPlaying());
+  e.loadScene("Two");
+  h.seconds(1);
+  h.obj("music");  // survived
+  const auto events = h.texts(LogSink::Kind::Event);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "sound music"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "sound quiet"), 0);  // never active
+}
+
 TEST_F(EngineTest, RemovedBehaviourStillRunsItsCompletionCallbackOnTheSameInstance) {
   GameObject& a = e.create("a");
   auto p = probe(a, "a");
