@@ -1,5 +1,7 @@
 #include "platform/behaviour.hpp"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/engine.hpp"
@@ -66,6 +68,8 @@ std::string got(const nlohmann::json& j) {
 }  // namespace
 
 void read(const nlohmann::json& j, int& out) {
+  if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(INT32_MAX))
+    throw DataError("integer out of range" + got(j));
   if (j.is_number_integer()) {
     const auto v = j.get<long long>();
     if (v < INT32_MIN || v > INT32_MAX) throw DataError("integer out of range" + got(j));
@@ -73,8 +77,9 @@ void read(const nlohmann::json& j, int& out) {
     return;
   }
   if (j.is_number_float()) {
+    // Range first: casting a huge or non-finite double to an integer is undefined.
     const double d = j.get<double>();
-    if (d == static_cast<double>(static_cast<long long>(d)) && d >= INT32_MIN && d <= INT32_MAX) {
+    if (std::isfinite(d) && d >= INT32_MIN && d <= INT32_MAX && d == std::trunc(d)) {
       out = static_cast<int>(d);
       return;
     }

@@ -212,6 +212,8 @@ void Engine::endOfFrame() {
       std::erase_if(objects_, [&](const auto& o) { return dying.count(o.get()) != 0; });
     }
   }
+  // Stored integers set during the frame are written once, before a scene change.
+  if (services_.prefs) services_.prefs->flush();
   if (pendingLoad_) {
     std::string name = *pendingLoad_;
     pendingLoad_.reset();
@@ -234,6 +236,12 @@ void Engine::destroyNow(GameObject& obj, std::unordered_set<const GameObject*>& 
     // A removed behaviour kept alive by a callback must not reach a freed object.
     c->owner_ = nullptr;
   }
+}
+
+bool Engine::destroyPending(const GameObject& obj) const {
+  for (const GameObject* o = &obj; o; o = o->transform_.parent_)
+    if (std::find(pendingDestroy_.begin(), pendingDestroy_.end(), o) != pendingDestroy_.end()) return true;
+  return false;
 }
 
 void Engine::destroy(GameObject& obj) {

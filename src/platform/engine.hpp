@@ -98,6 +98,8 @@ class Engine {
   GameObject& clone(GameObject& original, std::optional<Vec3> position = std::nullopt);
   /// Destroys the object and its children at the end of the frame.
   void destroy(GameObject& obj);
+  /// Whether the object (or a parent) is to be destroyed at the end of this frame.
+  bool destroyPending(const GameObject& obj) const;
   void keepAlive(GameObject& obj);
   /// Every live object in creation order (destroyed ones excluded).
   std::vector<GameObject*> objects() const;

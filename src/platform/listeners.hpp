@@ -18,7 +18,8 @@ class ListenerList {
   };
 
   ListenerList() = default;
-  ListenerList(const ListenerList& o) : list_(o.list_.load()) {}
+  // A copy (a clone's behaviour) starts with no listeners: registrations are run state.
+  ListenerList(const ListenerList&) {}
   ListenerList& operator=(const ListenerList&) = delete;
 
   void add(const void* key, Fn fn) {

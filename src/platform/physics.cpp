@@ -191,8 +191,9 @@ void PhysicsWorld::step(float dt) {
     for (auto& [a, b] : listener_->begun) pairs.push_back({a->owner(), b->owner()});
     listener_->begun.clear();
 
-    auto takesPart = [](GameObject* o) {
-      if (!o || !o->activeInHierarchy()) return false;
+    auto takesPart = [this](GameObject* o) {
+      // Something already on its way out (a toy caught in an earlier step) takes no more contacts.
+      if (!o || !o->activeInHierarchy() || engine_.destroyPending(*o)) return false;
       auto* pb = o->tryGet<PhysicsBody>();
       auto* col = o->tryGet<BoxCollider>();
       return pb && col && pb->enabled() && !pb->removed() && col->enabled() && !col->removed();
@@ -200,7 +201,7 @@ void PhysicsWorld::step(float dt) {
     auto tell = [this](GameObject& self, GameObject& other) {
       std::vector<std::shared_ptr<Behaviour>> behaviours;
       for (auto& c : self.components())
-        if (auto b = std::dynamic_pointer_cast<Behaviour>(c)) behaviours.push_back(std::move(b));
+        if (c->type() == ComponentType::Behaviour) behaviours.push_back(std::static_pointer_cast<Behaviour>(c));
       const std::string tag = other.tag();
       for (auto& b : behaviours) {
         if (b->removed() || !b->enabled() || b->owner() != &self) continue;
@@ -219,14 +220,34 @@ void PhysicsWorld::step(float dt) {
   }
 }
 
+namespace {
+
+/// The body's one fixture: the collider's box; the fixture knows its PhysicsBody for contacts.
+void addBox(b2Body& body, const Shape& shape, PhysicsBody& pb) {
+  b2PolygonShape box;
+  box.SetAsBox(shape.hx, shape.hy, {shape.cx, shape.cy}, 0.0f);
+  b2FixtureDef fd;
+  fd.shape = &box;
+  fd.density = 1.0f;
+  fd.isSensor = shape.sensor;
+  fd.userData.pointer = reinterpret_cast<std::uintptr_t>(&pb);
+  body.CreateFixture(&fd);
+}
+
+}  // namespace
+
 void PhysicsWorld::sync() {
-  for (GameObject* o : engine_.objects()) {
+  engine_.forEachObject([this](GameObject& obj) { syncOne(&obj); });
+}
+
+void PhysicsWorld::syncOne(GameObject* o) {
+  {
     auto* pb = o->tryGet<PhysicsBody>();
-    if (!pb) continue;
+    if (!pb) return;
     auto* col = o->tryGet<BoxCollider>();
     const bool on =
         col && !col->removed() && col->enabled() && !pb->removed() && pb->enabled() && o->activeInHierarchy();
-    if (!pb->body_ && !on) continue;  // made when it first takes part
+    if (!pb->body_ && !on) return;  // made when it first takes part
     const Vec3 pos = o->position();
     const float angle = o->transform().euler().z;
 
@@ -242,23 +263,16 @@ void PhysicsWorld::sync() {
       def.fixedRotation = pb->fixedRotation;
       def.userData.pointer = reinterpret_cast<std::uintptr_t>(pb);
       b2Body* body = world_->CreateBody(&def);
-      b2PolygonShape box;
-      box.SetAsBox(shape.hx, shape.hy, {shape.cx, shape.cy}, 0.0f);
-      b2FixtureDef fd;
-      fd.shape = &box;
-      fd.density = 1.0f;
-      fd.isSensor = shape.sensor;
-      fd.userData.pointer = reinterpret_cast<std::uintptr_t>(pb);
-      body->CreateFixture(&fd);
+      addBox(*body, shape, *pb);
       pb->body_ = body;
       pb->world_ = this;
       listener_->tracked[pb] = {pos, angle, shape};
-      continue;
+      return;
     }
 
     b2Body* body = pb->body_;
     if (body->IsEnabled() != on) body->SetEnabled(on);
-    if (!on) continue;
+    if (!on) return;
     auto& t = listener_->tracked[pb];
 
     // Settings the game may change while the body exists.
@@ -274,14 +288,7 @@ void PhysicsWorld::sync() {
         f->SetSensor(shape.sensor);
       } else {
         if (f) body->DestroyFixture(f);
-        b2PolygonShape box;
-        box.SetAsBox(shape.hx, shape.hy, {shape.cx, shape.cy}, 0.0f);
-        b2FixtureDef fd;
-        fd.shape = &box;
-        fd.density = 1.0f;
-        fd.isSensor = shape.sensor;
-        fd.userData.pointer = reinterpret_cast<std::uintptr_t>(pb);
-        body->CreateFixture(&fd);
+        addBox(*body, shape, *pb);
       }
       t.shape = shape;
     }

@@ -57,6 +57,7 @@ class PhysicsWorld {
 
  private:
   void sync();
+  void syncOne(GameObject* o);
   struct Listener;
   Engine& engine_;
   std::unique_ptr<b2World> world_;

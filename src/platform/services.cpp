@@ -76,9 +76,18 @@ void FileStoredInts::set(const std::string& key, int value) {
             "\" is not letters, digits and '_'; not stored");
     return;
   }
+  if (auto it = values_.find(key); it != values_.end() && it->second == value && !dirty_) return;
   values_[key] = value;
+  dirty_ = true;
+}
+
+void FileStoredInts::flush() {
+  if (!dirty_) return;
+  dirty_ = false;
   save();
 }
+
+FileStoredInts::~FileStoredInts() { flush(); }
 
 void FileStoredInts::load() {
   if (loaded_) return;

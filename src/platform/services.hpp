@@ -25,14 +25,21 @@ class StoredInts {
   virtual ~StoredInts() = default;
   virtual int get(const std::string& key, int fallback = 0) = 0;
   virtual void set(const std::string& key, int value) = 0;
+  /// Writes what was set since the last flush. The engine calls it at the end of every frame,
+  /// so a burst of sets (a coin caught every few frames) costs one write per frame at most.
+  virtual void flush() {}
 };
 
 class FileStoredInts : public StoredInts {
  public:
   /// `warn` receives one message when the file exists but cannot be read as stored integers.
   FileStoredInts(std::filesystem::path file, std::function<void(const std::string&)> warn);
+  ~FileStoredInts() override;
+  FileStoredInts(const FileStoredInts&) = delete;
+  FileStoredInts& operator=(const FileStoredInts&) = delete;
   int get(const std::string& key, int fallback = 0) override;
   void set(const std::string& key, int value) override;
+  void flush() override;
   const std::filesystem::path& file() const { return file_; }
 
  private:
@@ -42,6 +49,7 @@ class FileStoredInts : public StoredInts {
   std::function<void(const std::string&)> warn_;
   std::map<std::string, int> values_;
   bool loaded_ = false;
+  bool dirty_ = false;
 };
 
 class MemoryStoredInts : public StoredInts {

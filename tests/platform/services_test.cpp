@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/engine.hpp"
 #include "platform/errors.hpp"
 
 namespace snack {
@@ -73,6 +74,7 @@ TEST_F(StoredIntsTest, AFailedTempWriteLeavesTheOldFileWholeAndWarns) {
   fs::create_directories(dir / "prefs.txt.tmp");
   auto prefs = open(file);
   prefs.set("coin", 9);
+  prefs.flush();  // the engine flushes at the end of every frame
   EXPECT_EQ(read(file), "coin=5\nratecount=2\n");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find(file.string()), std::string::npos) << warnings[0];
@@ -122,6 +124,7 @@ TEST_F(StoredIntsTest, AFileThatIsNotAFileReadsAsAbsentAndTheNextWriteReplacesCo
   write(file, "coin=1\n%%%\n");
   auto prefs = open(file);
   prefs.set("ratecount", 3);
+  prefs.flush();
   EXPECT_EQ(read(file), "ratecount=3\n");
 }
 
@@ -140,6 +143,7 @@ TEST_F(StoredIntsTest, AKeyThatWouldBreakTheFileIsRefused) {
   prefs.set("coin", 2);
   prefs.set("evil\ncoin", 100);
   prefs.set("a=b", 100);
+  prefs.flush();
   EXPECT_EQ(warnings.size(), 2u);
   EXPECT_EQ(read(file), "coin=2\n");
   EXPECT_EQ(open(file).get("coin"), 2);
@@ -401,6 +405,35 @@ TEST_F(AssetFiles, MissingFoldersGiveAnEmptyCatalogue) {
   EXPECT_FALSE(cat.hasSprite("bowl"));
   EXPECT_FALSE(cat.hasClip("pop"));
   EXPECT_EQ(cat.dir(), dir / "nowhere");
+}
+
+}  // namespace
+}  // namespace snack
+
+namespace snack {
+namespace {
+
+TEST(StoredIntsInEngine, SetsOfAFrameAreWrittenOnceAtItsEnd) {
+  const fs::path dir = fs::temp_directory_path() / ("snack-flush-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  BehaviourRegistry registry;
+  AssetCatalogue assets;
+  FileStoredInts prefs(dir / "prefs.txt", {});
+  Engine::Services services;
+  services.prefs = &prefs;
+  Engine engine(registry, assets, services);
+  GameObject& o = engine.create("o");
+  engine.tweens().moveX(o, 1, 0).onComplete([&] {
+    engine.prefs().set("coin", 1);
+    engine.prefs().set("coin", 2);
+    EXPECT_FALSE(fs::exists(dir / "prefs.txt"));  // not yet: at the end of the frame
+  });
+  engine.step(1.0 / 60);  // the tween's creation frame
+  engine.step(1.0 / 60);  // its callback runs, the frame ends
+  std::ifstream in(dir / "prefs.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "coin=2\n");
+  fs::remove_all(dir);
 }
 
 }  // namespace
