@@ -6,9 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/options.hpp"
 #include "app/registry.hpp"
+#include "app/script.hpp"
+#include "app/setup.hpp"
 #include "platform/engine.hpp"
 #include "platform/scene.hpp"
 #include "platform/sdl/screenshot.hpp"
@@ -83,6 +87,7 @@ void BM_DrawBusyScene(benchmark::State& state) {
   state.counters["texts"] = s.texts;
   state.counters["particles"] = s.particles;
   state.counters["rasterised"] = s.rasterised;
+  state.counters["turned"] = s.turned;  // turned sprites copied upright rather than drawn turned
   state.counters["overdraw"] = s.spritePixels / (1080.0 * 1920.0);  // screens' worth of sprite pixels
 }
 BENCHMARK(BM_DrawBusyScene)->Arg(0)->Arg(5)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -125,6 +130,77 @@ void BM_DrawBusiestRealScene(benchmark::State& state) {
   state.counters["overdraw"] = s.spritePixels / (1080.0 * 1920.0);
 }
 BENCHMARK(BM_DrawBusiestRealScene)->Unit(benchmark::kMillisecond);
+
+// The first station played as a child plays it (its script), drawn at a moment of the play:
+// 1.5 s, the water jug pouring at 60 degrees; 26 s, the blender working in the bowl.
+struct PlayedScene1 {
+  Options options;
+  GameSetup setup;
+  RunEngine run{options};
+  MemoryStoredInts prefs;
+  Engine* engine = nullptr;
+  std::optional<ScriptRunner> runner;
+
+  PlayedScene1() {
+    options.headless = true;
+    options.scene = "Scene1";
+    options.script = SNACK_SOURCE_DIR "/assets/plays/Scene1.play";
+    options.assets = SNACK_SOURCE_DIR "/assets";
+    prepareGame(options, setup);
+    Engine::Services services;
+    services.prefs = &prefs;
+    engine = &run.start(setup, services);
+    startGame(options, setup, *engine);
+    runner.emplace(*engine, std::move(*setup.script), options.frameTime(), [](const std::string&) {});
+  }
+  ~PlayedScene1() { run.stop(); }
+  /// Plays on until game time t; false once the script has ended.
+  bool playUntil(double t) {
+    while (engine->time() < t)
+      if (!runner->stepFrame()) return false;
+    return true;
+  }
+};
+
+void BM_DrawScene1Played(benchmark::State& state) {
+  PlayedScene1 play;
+  play.playUntil(static_cast<double>(state.range(0)) / 1000.0);
+  OffscreenRenderer target(play.setup.assets, Settings{}, 1080, 1920);
+  for (int i = 0; i < 40; ++i) target.draw(*play.engine);
+  for (auto _ : state) {
+    target.draw(*play.engine);
+    benchmark::DoNotOptimize(target.pixel(540, 960));
+  }
+  const auto& s = target.renderer().stats();
+  state.counters["sprites"] = s.sprites;
+  state.counters["particles"] = s.particles;
+  state.counters["overdraw"] = s.spritePixels / (1080.0 * 1920.0);
+}
+BENCHMARK(BM_DrawScene1Played)->Arg(1500)->Arg(26000)->Unit(benchmark::kMillisecond);
+
+// Every frame of the whole play drawn in turn, as the window would: tilting jugs, tweens and
+// particles change from frame to frame, so this is what the caches buy in play. The time is
+// the drawing only, per frame; the game's own frame is left out.
+void BM_DrawScene1WholePlay(benchmark::State& state) {
+  auto play = std::make_unique<PlayedScene1>();
+  auto target = std::make_unique<OffscreenRenderer>(play->setup.assets, Settings{}, 1080, 1920);
+  int rasterised = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!play->runner->stepFrame()) {
+      target.reset();
+      play = std::make_unique<PlayedScene1>();
+      target = std::make_unique<OffscreenRenderer>(play->setup.assets, Settings{}, 1080, 1920);
+      play->runner->stepFrame();
+    }
+    state.ResumeTiming();
+    target->draw(*play->engine);
+    rasterised += target->renderer().stats().rasterised;
+    benchmark::DoNotOptimize(target->pixel(540, 960));
+  }
+  state.counters["rasterised"] = benchmark::Counter(rasterised, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DrawScene1WholePlay)->Iterations(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace snack

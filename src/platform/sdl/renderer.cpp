@@ -59,26 +59,41 @@ struct TtfRef {
 };
 
 // Art without a single see-through pixel is copied without blending, which is several times
-// faster in the software renderer.
-bool isOpaque(SDL_Surface* s) {
-  if (!s->format->Amask) return true;
-  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
-  bool opaque = true;
-  for (int y = 0; y < s->h && opaque; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-    for (int x = 0; x < s->w; ++x) {
-      if ((row[x] & s->format->Amask) != s->format->Amask) {
-        opaque = false;
-        break;
-      }
+// faster in the software renderer; so is the longest run of rows without one (a background
+// whose last row the rasteriser left a little see-through). Returns that run, [first, end).
+std::pair<int, int> opaqueRows(SDL_Surface* s) {
+  if (!s->format->Amask) return {0, s->h};
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return {0, 0};
+  std::pair<int, int> best{0, 0};
+  int start = 0;
+  for (int y = 0; y <= s->h; ++y) {
+    bool opaque = y < s->h;
+    if (opaque) {
+      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+      for (int x = 0; x < s->w && opaque; ++x) opaque = (row[x] & s->format->Amask) == s->format->Amask;
     }
+    if (opaque) continue;
+    if (y - start > best.second - best.first) best = {start, y};
+    start = y + 1;
   }
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-  return opaque;
+  return best;
+}
+
+bool isUpright(const SDL_FPoint* c) {
+  return c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x;
 }
 
 SDL_Texture* makeTexture(SDL_Renderer* r, SDL_Surface* s) {
-  SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+  // In the target's own layout the software renderer blends with its fast alpha blitter;
+  // any other layout takes a generic per-pixel path several times slower.
+  SDL_Texture* t = nullptr;
+  if (s->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    t = SDL_CreateTextureFromSurface(r, s);
+  } else if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0)) {
+    t = SDL_CreateTextureFromSurface(r, argb);
+    SDL_FreeSurface(argb);
+  }
   if (t) {
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
@@ -140,6 +155,7 @@ Renderer::Renderer(SDL_Renderer* target, const AssetCatalogue& assets, const Set
     }
     disc_.tex = makeTexture(r_, s);
     disc_.w = disc_.h = kDisc;
+    disc_.id = nextTextureId_++;
     SDL_FreeSurface(s);
   }
   items_.reserve(512);
@@ -150,6 +166,8 @@ Renderer::~Renderer() {
     for (auto& e : s.entries) destroyTexture(e.t);
   for (auto& [text, list] : texts_)
     for (auto& t : list) destroyTexture(t.t);
+  for (auto& [key, t] : turned_) SDL_DestroyTexture(t.tex);
+  if (scratch_.tex) SDL_DestroyTexture(scratch_.tex);
   destroyTexture(disc_);
   if (font_) TTF_CloseFont(font_);
   TTF_Quit();
@@ -179,6 +197,8 @@ void Renderer::draw(Engine& engine) {
   ++frame_;
   stats_ = {};
   exactBudget_ = kExactPerFrame;
+  std::swap(turnAsked_, turnAskedBefore_);
+  turnAsked_.clear();
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(r_, &w, &h);
   const Camera& cam = engine.camera();
@@ -209,6 +229,8 @@ void Renderer::draw(Engine& engine) {
     }
   }
   if (cacheBytes_ > kCacheBudgetBytes) evict();
+  trimTurned();
+  stats_.turnedKept = static_cast<int>(turned_.size());
 }
 
 void Renderer::collect(const Engine& engine) {
@@ -270,8 +292,7 @@ bool Renderer::coversTarget(const SpriteRenderer& s) const {
   SDL_FPoint c[4];
   corners(s.gameObject().transform().worldMatrix(), -p.x * size.x, -p.y * size.y, (1 - p.x) * size.x,
           (1 - p.y) * size.y, c);
-  const bool upright = c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x;
-  return upright && std::min(c[0].x, c[1].x) <= 0 && std::min(c[0].y, c[3].y) <= 0 &&
+  return isUpright(c) && std::min(c[0].x, c[1].x) <= 0 && std::min(c[0].y, c[3].y) <= 0 &&
          std::max(c[0].x, c[1].x) >= 2 * halfW_ && std::max(c[0].y, c[3].y) >= 2 * halfH_;
 }
 
@@ -287,6 +308,25 @@ void Renderer::corners(const Affine& m, float x0, float y0, float x1, float y1, 
 
 void Renderer::quad(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool flipX) {
   const SDL_Color col = toColor(rgba);
+  // Copied pixel for pixel, art that is mostly opaque rows blends only the rows that need it.
+  if (software_ && !tex.opaque && col.a == 255 && !flipX && tex.opaqueEnd - tex.opaqueFirst >= tex.h / 4 &&
+      isUpright(c) && c[1].x > c[0].x && c[3].y > c[0].y && std::lround(c[1].x - c[0].x) == tex.w &&
+      std::lround(c[3].y - c[0].y) == tex.h) {
+    const int x = static_cast<int>(std::lround(c[0].x)), y = static_cast<int>(std::lround(c[0].y));
+    SDL_SetTextureColorMod(tex.tex, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(tex.tex, 255);
+    auto rows = [&](int from, int to, SDL_BlendMode mode) {
+      if (to <= from) return;
+      SDL_SetTextureBlendMode(tex.tex, mode);
+      const SDL_Rect src{0, from, tex.w, to - from}, dst{x, y + from, tex.w, to - from};
+      SDL_RenderCopy(r_, tex.tex, &src, &dst);
+    };
+    rows(0, tex.opaqueFirst, SDL_BLENDMODE_BLEND);
+    rows(tex.opaqueFirst, tex.opaqueEnd, SDL_BLENDMODE_NONE);
+    rows(tex.opaqueEnd, tex.h, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(tex.tex, 255, 255, 255);  // other draws tint through their vertices
+    return;
+  }
   SDL_SetTextureBlendMode(tex.tex, tex.opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const float u0 = flipX ? 1.0f : 0.0f, u1 = flipX ? 0.0f : 1.0f;
   const SDL_Vertex v[4] = {
@@ -308,12 +348,13 @@ void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
   // The software renderer copies an upright quad as a rectangle, and fastest of all when the
   // texture has the rectangle's own size: it then blends without resampling.
   std::pair<int, int> exact{0, 0};
-  if (software_ && c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x) {
+  const bool upright = isUpright(c);
+  if (software_ && upright) {
     exact = {static_cast<int>(std::abs(c[1].x - c[0].x)), static_cast<int>(std::abs(c[3].y - c[0].y))};
   }
   const Texture* t = spriteTexture(&engine, s.sprite(), needW, needH, exact);
   if (!t) return;
-  quad(*t, c, s.color(), s.flipX());
+  if (upright || !drawTurned(*t, c, s.color(), s.flipX())) quad(*t, c, s.color(), s.flipX());
   ++stats_.sprites;
   stats_.spritePixels += static_cast<double>(needW) * needH;
 }
@@ -350,13 +391,9 @@ const Renderer::Texture* Renderer::spriteTexture(Engine* engine, const std::stri
     return rasterise(engine, sprite, st, 0, {0, 0});
   }
 
-  // Only for the drawing's own proportions (give or take a pixel of rounding): a squashed
-  // copy would lose the sharpness the steps below keep.
-  const bool ownShape = exact.first > 0 && exact.second > 0 &&
-                        std::abs(static_cast<float>(exact.first) * st.nativeH /
-                                     (static_cast<float>(exact.second) * st.nativeW) -
-                                 1) < 0.02f + 1.5f / static_cast<float>(std::min(exact.first, exact.second));
-  if (ownShape && exact.first <= maxTexture_ && exact.second <= maxTexture_) {
+  // A squashed size (a coin turned about y and held there) gets one too: it is rasterised by
+  // its less squashed side and narrowed once, as sharp as narrowing it every frame would be.
+  if (exact.first > 0 && exact.second > 0 && exact.first <= maxTexture_ && exact.second <= maxTexture_) {
     for (auto& e : st.entries)
       if (e.exact == exact) return use(e);
     // Only a size that holds for a few frames gets its own texture: a scale tween keeps to
@@ -397,13 +434,22 @@ const Renderer::Texture* Renderer::rasterise(Engine* engine, const std::string& 
   if (st.raster) {
     surf = IMG_Load(st.file.c_str());
   } else if (SDL_RWops* rw = SDL_RWFromFile(st.file.c_str(), "rb")) {
-    // Only the width is given: the rasteriser keeps the drawing's own proportions.
-    const int w =
-        exact.first > 0
-            ? exact.first
-            : std::max(1,
-                       static_cast<int>(std::ceil(st.nativeW * std::exp2(bucket / kStepsPerOctave) - 1e-3f)));
-    surf = IMG_LoadSizedSVG_RW(rw, w, 0);
+    // Only one side is given: the rasteriser keeps the drawing's own proportions. For an exact
+    // size that is the side the drawing fills least, so narrowing it afterwards loses nothing.
+    int w = exact.first > 0
+                ? exact.first
+                : std::max(1, static_cast<int>(
+                                  std::ceil(st.nativeW * std::exp2(bucket / kStepsPerOctave) - 1e-3f)));
+    int h = 0;
+    // Within a pixel of its own proportions it is drawn by its width, as it always was.
+    const float stretch = exact.first > 0 ? (static_cast<float>(exact.second) / st.nativeH) /
+                                                (static_cast<float>(exact.first) / st.nativeW)
+                                          : 1;
+    if (stretch > 1.02f + 1.5f / static_cast<float>(std::max(1, std::min(exact.first, exact.second)))) {
+      w = 0;
+      h = exact.second;
+    }
+    surf = IMG_LoadSizedSVG_RW(rw, w, h);
     SDL_RWclose(rw);
     if (surf && exact.first > 0 && (surf->w != exact.first || surf->h != exact.second)) {
       // A pixel off from the rounding: resample once so every frame blends without it.
@@ -423,7 +469,10 @@ const Renderer::Texture* Renderer::rasterise(Engine* engine, const std::string& 
     if (surf) SDL_FreeSurface(surf);
     return nullptr;
   }
-  SpriteTextures::Entry e{bucket, exact, {tex, surf->w, surf->h, frame_, isOpaque(surf)}};
+  const auto rows = opaqueRows(surf);
+  const bool opaque = rows.first == 0 && rows.second == surf->h;
+  SpriteTextures::Entry e{
+      bucket, exact, {tex, surf->w, surf->h, frame_, opaque, nextTextureId_++, rows.first, rows.second}};
   SDL_FreeSurface(surf);
   cacheBytes_ += static_cast<std::size_t>(e.t.w) * static_cast<std::size_t>(e.t.h) * 4;
   ++stats_.rasterised;
@@ -479,7 +528,8 @@ const Renderer::TextTexture* Renderer::textTexture(const std::string& text, int 
     }
   }
   SDL_Texture* tex = makeTexture(r_, surf);
-  TextTexture tt{key, {tex, surf->w, surf->h, frame_}, TTF_FontAscent(font_) + (surf == fill ? 0 : o)};
+  TextTexture tt{key, {tex, surf->w, surf->h, frame_, false, nextTextureId_++},
+                 TTF_FontAscent(font_) + (surf == fill ? 0 : o)};
   SDL_FreeSurface(surf);
   if (!tex) return nullptr;
   cacheBytes_ += static_cast<std::size_t>(tt.t.w) * static_cast<std::size_t>(tt.t.h) * 4;
@@ -504,7 +554,22 @@ void Renderer::drawTextMesh(const TextMesh& t) {
                         : h / 2;
   SDL_FPoint c[4];
   corners(m, x0, top - h, x0 + w, top, c);
-  quad(tt->t, c, 0xffffffffu, false);
+  // Upright text within a few percent of its texture's size (the cap height rounds to whole
+  // pixels) is copied at that size: resampling it would cost more than the rest of the frame.
+  const float tw = static_cast<float>(tt->t.w), th = static_cast<float>(tt->t.h);
+  if (software_ && isUpright(c) && std::abs((c[1].x - c[0].x) / tw - 1) < 0.03f &&
+      std::abs((c[3].y - c[0].y) / th - 1) < 0.03f) {
+    // The aligned edge (or the centre) stays where it was.
+    const float left = t.align == TextAlign::Left     ? c[0].x
+                       : t.align == TextAlign::Center ? (c[0].x + c[1].x - tw) / 2
+                                                      : c[1].x - tw;
+    const SDL_Rect dst{static_cast<int>(std::lround(left)),
+                       static_cast<int>(std::lround((c[0].y + c[3].y - th) / 2)), tt->t.w, tt->t.h};
+    SDL_SetTextureBlendMode(tt->t.tex, SDL_BLENDMODE_BLEND);
+    SDL_RenderCopy(r_, tt->t.tex, nullptr, &dst);
+  } else if (isUpright(c) || !drawTurned(tt->t, c, 0xffffffffu, false)) {
+    quad(tt->t, c, 0xffffffffu, false);
+  }
   ++stats_.texts;
 }
 
@@ -557,6 +622,140 @@ void Renderer::drawParticles(Engine& engine, const ParticleEffect& p) {
   SDL_RenderGeometry(r_, tex->tex, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
                      static_cast<int>(indices_.size()));
   stats_.particles += static_cast<int>(verts_.size() / 4);
+}
+
+// --- turned sprites ----------------------------------------------------------------------
+
+std::size_t Renderer::TurnKeyHash::operator()(const TurnKey& k) const {
+  std::size_t h = std::hash<std::uint64_t>{}(k.source);
+  for (int v : {k.lenU, k.lenV, k.angU, k.angV, static_cast<int>(k.flipX)})
+    h = h * 1000003u ^ std::hash<int>{}(v);
+  return h;
+}
+
+// The software renderer draws a turned quad through its triangle path, several times slower
+// than an upright copy, and slowest of all when it blends. A sprite that holds its angle (a
+// jug tilted while it pours) is drawn turned once into a texture of its size on screen, with
+// no blending, and from then on copied upright, which blends on the fast path. A sprite whose
+// angle or size changes every frame is drawn the same way through one scratch texture, which
+// still beats blending on the triangle path, and keeps nothing.
+bool Renderer::drawTurned(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool flipX) {
+  if (!software_) return false;
+  const float ux = c[1].x - c[0].x, uy = c[1].y - c[0].y, vx = c[3].x - c[0].x, vy = c[3].y - c[0].y;
+  constexpr float kStep = kTurnStepDegrees * static_cast<float>(M_PI) / 180.0f;
+  const TurnKey key{tex.id,
+                    static_cast<int>(std::lround(std::hypot(ux, uy))),
+                    static_cast<int>(std::lround(std::hypot(vx, vy))),
+                    static_cast<int>(std::lround(std::atan2(uy, ux) / kStep)),
+                    static_cast<int>(std::lround(std::atan2(vy, vx) / kStep)),
+                    flipX};
+  if (key.lenU < 1 || key.lenV < 1) return false;
+  // The quad as the key describes it: the sides' lengths and angles, about its centre.
+  const float au = static_cast<float>(key.angU) * kStep, av = static_cast<float>(key.angV) * kStep;
+  const auto lenU = static_cast<float>(key.lenU), lenV = static_cast<float>(key.lenV);
+  const float qux = lenU * std::cos(au), quy = lenU * std::sin(au);
+  const float qvx = lenV * std::cos(av), qvy = lenV * std::sin(av);
+  // One pixel to spare on every side, so rounding never clips an edge.
+  const int w = static_cast<int>(std::ceil(std::abs(qux) + std::abs(qvx))) + 2;
+  const int h = static_cast<int>(std::ceil(std::abs(quy) + std::abs(qvy))) + 2;
+  if (w > maxTexture_ || h > maxTexture_) return false;
+
+  // Draws the quad into the top-left w x h of `target`, copied as it is, alpha and all:
+  // blending here would darken the soft edges twice.
+  auto turnInto = [&](SDL_Texture* target) {
+    SDL_Texture* previous = SDL_GetRenderTarget(r_);
+    if (SDL_SetRenderTarget(r_, target) != 0) return false;
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
+    const SDL_Rect area{0, 0, w, h};
+    SDL_RenderFillRect(r_, &area);
+    SDL_SetTextureBlendMode(tex.tex, SDL_BLENDMODE_NONE);
+    const float cx = static_cast<float>(w) * 0.5f, cy = static_cast<float>(h) * 0.5f;
+    const float x0 = cx - (qux + qvx) * 0.5f, y0 = cy - (quy + qvy) * 0.5f;
+    const SDL_Color white{255, 255, 255, 255};
+    const float u0 = flipX ? 1.0f : 0.0f, u1 = flipX ? 0.0f : 1.0f;
+    const SDL_Vertex v[4] = {{{x0, y0}, white, {u0, 0}},
+                             {{x0 + qux, y0 + quy}, white, {u1, 0}},
+                             {{x0 + qux + qvx, y0 + quy + qvy}, white, {u1, 1}},
+                             {{x0 + qvx, y0 + qvy}, white, {u0, 1}}};
+    static constexpr int kIdx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(r_, tex.tex, v, 4, kIdx, 6);
+    SDL_SetRenderTarget(r_, previous);  // also runs the drawing queued for the target
+    return true;
+  };
+
+  const Texture* use = nullptr;
+  auto it = turned_.find(key);
+  if (it != turned_.end()) {
+    use = &it->second;
+  } else if (std::find(turnAskedBefore_.begin(), turnAskedBefore_.end(), key) != turnAskedBefore_.end()) {
+    // An angle held since the last frame is worth a texture of its own.
+    SDL_Texture* target = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!target) return false;
+    if (!turnInto(target)) {
+      SDL_DestroyTexture(target);
+      return false;
+    }
+    SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
+    it = turned_.emplace(key, Texture{target, w, h, frame_, false, nextTextureId_++}).first;
+    turnedBytes_ += static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    ++stats_.turnedMade;
+    use = &it->second;
+  } else {
+    // A new angle this frame: drawn through a scratch texture all the same, which is cheaper
+    // than blending on the triangle path.
+    turnAsked_.push_back(key);
+    if (scratch_.w < w || scratch_.h < h) {
+      if (scratch_.tex) SDL_DestroyTexture(scratch_.tex);
+      scratch_ = {};
+      const int sw = std::min(maxTexture_, (std::max(w, scratch_.w) + 255) / 256 * 256);
+      const int sh = std::min(maxTexture_, (std::max(h, scratch_.h) + 255) / 256 * 256);
+      scratch_.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, sw, sh);
+      if (!scratch_.tex) return false;
+      SDL_SetTextureBlendMode(scratch_.tex, SDL_BLENDMODE_BLEND);
+      scratch_.w = sw;
+      scratch_.h = sh;
+    }
+    if (!turnInto(scratch_.tex)) return false;
+    use = &scratch_;
+  }
+  const_cast<Texture*>(use)->lastUsed = frame_;
+  const SDL_Color col = toColor(rgba);
+  SDL_SetTextureColorMod(use->tex, col.r, col.g, col.b);
+  SDL_SetTextureAlphaMod(use->tex, col.a);
+  // Same size as the texture, so the copy never resamples; the centre lands within half a pixel.
+  const float sx = c[0].x + (ux + vx) * 0.5f, sy = c[0].y + (uy + vy) * 0.5f;
+  const SDL_Rect src{0, 0, w, h};
+  const SDL_Rect dst{static_cast<int>(std::lround(sx - static_cast<float>(w) * 0.5f)),
+                     static_cast<int>(std::lround(sy - static_cast<float>(h) * 0.5f)), w, h};
+  SDL_RenderCopy(r_, use->tex, &src, &dst);
+  ++stats_.turned;
+  return true;
+}
+
+void Renderer::trimTurned() {
+  auto drop = [this](Texture& t) {
+    turnedBytes_ -= std::min(turnedBytes_, static_cast<std::size_t>(t.w) * static_cast<std::size_t>(t.h) * 4);
+    SDL_DestroyTexture(t.tex);
+  };
+  // Angles not drawn for a while go at once: they belong to a pose or a scene that is over.
+  for (auto it = turned_.begin(); it != turned_.end();) {
+    if (it->second.lastUsed + kIdleFrames >= frame_) {
+      ++it;
+      continue;
+    }
+    drop(it->second);
+    it = turned_.erase(it);
+  }
+  // Then the least recently used; what this frame drew stays even over the budget.
+  while (turnedBytes_ > kTurnedBudgetBytes || turned_.size() > kTurnedMaxTextures) {
+    auto oldest = turned_.end();
+    for (auto it = turned_.begin(); it != turned_.end(); ++it)
+      if (oldest == turned_.end() || it->second.lastUsed < oldest->second.lastUsed) oldest = it;
+    if (oldest == turned_.end() || oldest->second.lastUsed == frame_) break;
+    drop(oldest->second);
+    turned_.erase(oldest);
+  }
 }
 
 // --- cache -------------------------------------------------------------------------------

@@ -48,6 +48,9 @@ class Renderer {
   struct Stats {
     int sprites = 0, texts = 0, particles = 0;
     int rasterised = 0;       // textures made this frame (a cache miss each)
+    int turned = 0;           // turned sprites drawn turned into a texture, then copied upright
+    int turnedMade = 0;       // textures made this frame to keep a turned sprite at its angle
+    int turnedKept = 0;       // textures kept drawn turned, once the frame is done
     double spritePixels = 0;  // area of the sprites drawn: the overdraw the frame pays for
   };
   const Stats& stats() const { return stats_; }
@@ -62,6 +65,11 @@ class Renderer {
   /// at most kExactPerFrame such textures are made in one frame, so a new scene never stalls.
   static constexpr int kSteadyFrames = 3;
   static constexpr int kExactPerFrame = 16;
+  /// Turned sprites (software renderer) are kept drawn at their angle, in steps of this many
+  /// degrees, and copied upright; a handful of screens' worth at most.
+  static constexpr float kTurnStepDegrees = 0.5f;
+  static constexpr std::size_t kTurnedBudgetBytes = 48u << 20;
+  static constexpr std::size_t kTurnedMaxTextures = 96;
 
  private:
   struct Texture {
@@ -69,6 +77,18 @@ class Renderer {
     int w = 0, h = 0;
     std::uint64_t lastUsed = 0;
     bool opaque = false;
+    std::uint64_t id = 0;  // never reused, unlike the SDL pointer
+    int opaqueFirst = 0, opaqueEnd = 0;  // the longest run of rows without a see-through pixel
+  };
+  /// A texture drawn turned: its angle, side lengths and flip on screen, quantised.
+  struct TurnKey {
+    std::uint64_t source;
+    int lenU, lenV, angU, angV;
+    bool flipX;
+    bool operator==(const TurnKey&) const = default;
+  };
+  struct TurnKeyHash {
+    std::size_t operator()(const TurnKey& k) const;
   };
   struct SpriteTextures {
     bool failed = false;             // warned once; never retried
@@ -119,6 +139,8 @@ class Renderer {
   const TextTexture* textTexture(const std::string& text, int px, unsigned color, unsigned outline);
   void corners(const Affine& world, float x0, float y0, float x1, float y1, SDL_FPoint* out) const;
   void quad(const Texture& tex, const SDL_FPoint* corners, unsigned rgba, bool flipX);
+  bool drawTurned(const Texture& tex, const SDL_FPoint* corners, unsigned rgba, bool flipX);
+  void trimTurned();
   void evict();
   void destroyTexture(Texture& t);
 
@@ -142,6 +164,12 @@ class Renderer {
   float ppu_ = 96, camX_ = 0, camY_ = 0, halfW_ = 0, halfH_ = 0;
 
   std::vector<Item> items_;
+  std::unordered_map<TurnKey, Texture, TurnKeyHash> turned_;
+  std::vector<TurnKey> turnAsked_, turnAskedBefore_;  // not cached, asked this frame and the last
+  std::size_t turnedBytes_ = 0;
+  Texture scratch_;  // a new angle is drawn turned here, then copied
+  std::uint64_t nextTextureId_ = 1;
+
   std::vector<SDL_Vertex> verts_;
   std::vector<int> indices_;
   Stats stats_;

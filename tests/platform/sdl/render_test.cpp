@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine.hpp"
 #include "platform/errors.hpp"
@@ -50,6 +53,8 @@ class RenderTest : public ::testing::Test {
     writeSvg(s / "blue.svg", 100, 100, rect(0, 0, 100, 100, "#0000ff"));
     writeSvg(s / "stick.svg", 300, 20, rect(0, 0, 300, 20, "#00ff00"));  // 3 x 0.2 units
     writeSvg(s / "halves.svg", 200, 100, rect(0, 0, 100, 100, "#ff0000") + rect(100, 0, 100, 100, "#0000ff"));
+    writeSvg(s / "glass.svg", 100, 100,
+             "<rect x=\"0\" y=\"0\" width=\"100\" height=\"100\" fill=\"#0000ff\" fill-opacity=\"0.5\"/>");
   }
   static void TearDownTestSuite() {
     std::error_code ec;
@@ -155,6 +160,101 @@ TEST_F(RenderTest, RotatedStickStandsUpAndTurnedAboutYItNarrows) {
   EXPECT_EQ(at({0.6f, 0}), kGreen);
   EXPECT_EQ(at({1.0f, 0}), kBlack);
   EXPECT_EQ(at({-1.0f, 0}), kBlack);
+}
+
+// A sprite that holds its angle is drawn turned once and then copied: the first frame, the
+// frame that keeps it and the frames copied from it must all show the same thing.
+TEST_F(RenderTest, TurnedSpritesLookTheSameWhenTheirTurnIsKept) {
+  struct Probe {
+    Vec3 at;
+    unsigned seen;
+  };
+  struct Case {
+    const char* what;
+    const char* art;
+    float angle;
+    bool flipX;
+    unsigned tint;
+    std::vector<Probe> probes;
+  };
+  const float c30 = std::cos(0.5236f), s30 = std::sin(0.5236f);
+  const Case cases[] = {
+      {"stick standing", "stick", 90, false, 0xffffffffu,
+       {{{0, 1.2f}, kGreen}, {{0, -1.2f}, kGreen}, {{1.2f, 0}, kBlack}, {{-1.2f, 0}, kBlack}}},
+      {"stick at 30 degrees", "stick", 30, false, 0xffffffffu,
+       {{{1.2f * c30, 1.2f * s30}, kGreen},
+        {{-1.2f * c30, -1.2f * s30}, kGreen},
+        {{-1.2f * s30, 1.2f * c30}, kBlack},
+        {{1.2f, 0}, kBlack}}},
+      // 150 degrees: the red half (left, upright) comes round to the lower right.
+      {"halves nearly upside down", "halves", 150, false, 0xffffffffu,
+       {{{0.433f, -0.25f}, kRed}, {{-0.433f, 0.25f}, kBlue}}},
+      {"halves nearly upside down, flipped", "halves", 150, true, 0xffffffffu,
+       {{{0.433f, -0.25f}, kBlue}, {{-0.433f, 0.25f}, kRed}}},
+      {"halves standing, tinted green", "halves", 90, false, 0x00ff00ffu,
+       {{{0, -0.5f}, kBlack}, {{0, 0.5f}, kBlack}, {{0.9f, 0}, kBlack}}},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    GameObject& o = sprite("o", c.art);
+    o.transform().setLocalEuler({0, 0, c.angle});
+    o.get<SpriteRenderer>().setFlipX(c.flipX);
+    o.get<SpriteRenderer>().setColor(c.tint);
+    for (int frame = 1; frame <= 4; ++frame) {
+      drawFrame();
+      for (const Probe& p : c.probes)
+        EXPECT_EQ(at(p.at), p.seen) << c.what << ", frame " << frame << ", at " << p.at.x << ' ' << p.at.y;
+      const auto& st = target_->renderer().stats();
+      EXPECT_EQ(st.turnedMade, frame == 2 ? 1 : 0) << c.what << ", frame " << frame;
+      if (frame >= 3) {
+        EXPECT_EQ(st.turnedKept, 1) << c.what;
+      }
+    }
+  }
+}
+
+TEST_F(RenderTest, SeeThroughTurnedArtBlendsOnceThroughItsKeptTexture) {
+  sprite("under", "red", {}, 0).transform().setLocalScale({3, 3, 1});
+  GameObject& glass = sprite("glass", "glass", {}, 1);  // half see-through blue
+  glass.transform().setLocalEuler({0, 0, 45});
+  for (int frame = 1; frame <= 3; ++frame) {
+    drawFrame();
+    const unsigned p = at({0, 0});
+    EXPECT_NEAR(static_cast<int>(p >> 24), 128, 3) << "red, frame " << frame;
+    EXPECT_NEAR(static_cast<int>((p >> 8) & 0xffu), 128, 3) << "blue, frame " << frame;  // not darkened twice
+  }
+  EXPECT_EQ(target_->renderer().stats().turned, 1);
+}
+
+TEST_F(RenderTest, TurningSpritesKeepABoundedNumberOfTextures) {
+  GameObject& o = sprite("stick", "stick");
+  // Turning a little every frame, as a tween does: nothing is kept, it is simply drawn.
+  int made = 0;
+  for (int frame = 0; frame < 200; ++frame) {
+    o.transform().setLocalEuler({0, 0, 10.0f + static_cast<float>(frame)});
+    drawFrame();
+    made += target_->renderer().stats().turnedMade;
+  }
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(at({1.2f * std::cos(3.665f), 1.2f * std::sin(3.665f)}), kGreen);  // 210 degrees
+
+  // Three sticks holding each of many angles a moment: each is kept, but never more than the
+  // budget allows.
+  GameObject& o2 = sprite("stick2", "stick", {0, 2});
+  GameObject& o3 = sprite("stick3", "stick", {0, -2});
+  int most = 0;
+  for (int step = 0; step < static_cast<int>(Renderer::kTurnedMaxTextures); ++step) {
+    const float angle = static_cast<float>(step) * 1.5f;
+    o.transform().setLocalEuler({0, 0, angle});
+    o2.transform().setLocalEuler({0, 0, angle + 0.5f});
+    o3.transform().setLocalEuler({0, 0, angle + 1.0f});
+    for (int i = 0; i < 3; ++i) {
+      drawFrame();
+      most = std::max(most, target_->renderer().stats().turnedKept);
+    }
+  }
+  EXPECT_LE(most, static_cast<int>(Renderer::kTurnedMaxTextures));
+  EXPECT_EQ(most, static_cast<int>(Renderer::kTurnedMaxTextures));
 }
 
 TEST_F(RenderTest, FlipPivotTintAndScaleShapeTheQuad) {
