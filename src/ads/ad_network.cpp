@@ -1,6 +1,7 @@
 #include "ads/ad_network.hpp"
 
 #include <array>
+#include <string>
 #include <utility>
 
 namespace snack {
@@ -24,37 +25,44 @@ constexpr std::array<std::pair<BannerSize, const char*>, 5> kBanners{{
     {BannerSize::SmartBanner, "SmartBanner"},
 }};
 
-}  // namespace
-
-const char* adNetworkName(AdNetwork n) {
-  for (const auto& [v, name] : kNetworks)
-    if (v == n) return name;
+/// Look-ups both enumerations share: value to name, name to value, and the list for messages,
+/// all read from the one table so they cannot drift apart.
+template <class E, std::size_t N>
+const char* nameIn(const std::array<std::pair<E, const char*>, N>& table, E v) {
+  for (const auto& [value, name] : table)
+    if (value == v) return name;
   // Only a value forced into the enumeration lands here; the log still says something.
   return "UNKNOWN";
 }
 
-std::optional<AdNetwork> parseAdNetwork(std::string_view name) {
-  for (const auto& [v, n] : kNetworks)
-    if (name == n) return v;
+template <class E, std::size_t N>
+std::optional<E> valueIn(const std::array<std::pair<E, const char*>, N>& table, std::string_view n) {
+  for (const auto& [value, name] : table)
+    if (n == name) return value;
   return std::nullopt;
 }
 
+template <class E, std::size_t N>
+std::string namesOf(const std::array<std::pair<E, const char*>, N>& table) {
+  std::string out;
+  for (const auto& [value, name] : table) out += (out.empty() ? "" : ", ") + std::string(name);
+  return out;
+}
+
+}  // namespace
+
+const char* adNetworkName(AdNetwork n) { return nameIn(kNetworks, n); }
+std::optional<AdNetwork> parseAdNetwork(std::string_view name) { return valueIn(kNetworks, name); }
 const char* adNetworkNames() {
-  return "EMPTY, ADMOBINTERSTITIAL, CHARTBOOST, NIMBOADS, NIMBOADSREWARDEDVIDEO, CHARTBOOSTREWARDEDVIDEO";
+  static const std::string names = namesOf(kNetworks);
+  return names.c_str();
 }
 
-const char* bannerSizeName(BannerSize s) {
-  for (const auto& [v, name] : kBanners)
-    if (v == s) return name;
-  return "UNKNOWN";
+const char* bannerSizeName(BannerSize s) { return nameIn(kBanners, s); }
+std::optional<BannerSize> parseBannerSize(std::string_view name) { return valueIn(kBanners, name); }
+const char* bannerSizeNames() {
+  static const std::string names = namesOf(kBanners);
+  return names.c_str();
 }
-
-std::optional<BannerSize> parseBannerSize(std::string_view name) {
-  for (const auto& [v, n] : kBanners)
-    if (name == n) return v;
-  return std::nullopt;
-}
-
-const char* bannerSizeNames() { return "Banner, MediumRectangle, IABBanner, Leaderboard, SmartBanner"; }
 
 }  // namespace snack

@@ -175,24 +175,13 @@ void minigame::passSteps() {
 }
 
 Sequence minigame::Ok() {
-  if (stage() == 1) {
-    Note->setActive(false);
-    co_await wait(0.3);
-    Toy();
-    t = true;
-  }
-  if (stage() == 2) {
-    Note2->setActive(false);
-    co_await wait(0.3);
-    Toy();
-    t = true;
-  }
-  if (stage() == 3) {
-    Note3->setActive(false);
-    co_await wait(0.3);
-    Toy();
-    t = true;
-  }
+  const int s = stage();
+  ObjectField* note = s == 1 ? &Note : s == 2 ? &Note2 : s == 3 ? &Note3 : nullptr;
+  if (!note) co_return;
+  (**note).setActive(false);
+  co_await wait(0.3);
+  Toy();
+  t = true;
 }
 
 Sequence minigame::Toy() {
@@ -245,26 +234,18 @@ Sequence minigame::replay() {
   e.loadScene(e.buildIndex());
 }
 
+const char* minigame::nextStationOf(int stage) {
+  return stage == 1 ? "Scene2" : stage == 2 ? "Scene4" : stage == 3 ? "Scene5" : nullptr;
+}
+
 Sequence minigame::watchad() {
   Engine& e = engine();
   GameManager& g = GameManager::Instance();
   e.log("rewardedad");
   e.find("NEXT").get<ToolkitButton>().setEnabled(false);
   e.find("Final").get<ParticleEffect>().play();
-  if (g.Sceconds == 1) {
-    g.Scene_name = "Scene2";
-    e.log(std::to_string(g.Sceconds));
-    e.loadScene("Loading1");
-    co_await wait(1);
-  }
-  if (g.Sceconds == 2) {
-    g.Scene_name = "Scene4";
-    e.log(std::to_string(g.Sceconds));
-    e.loadScene("Loading1");
-    co_await wait(1);
-  }
-  if (g.Sceconds == 3) {
-    g.Scene_name = "Scene5";
+  if (const char* to = nextStationOf(g.Sceconds)) {
+    g.Scene_name = to;
     e.log(std::to_string(g.Sceconds));
     e.loadScene("Loading1");
     co_await wait(1);
@@ -276,8 +257,7 @@ Sequence minigame::next() {
   GameManager& g = GameManager::Instance();
   e.find("NEXT").get<ToolkitButton>().setEnabled(false);
   e.find("Final").get<ParticleEffect>().play();
-  const int s = g.Sceconds;
-  const char* to = s == 1 ? "Scene2" : s == 2 ? "Scene4" : s == 3 ? "Scene5" : nullptr;
+  const char* to = nextStationOf(g.Sceconds);
   // Any other stage number leaves the button off and the scene where it is.
   if (!to) co_return;
   g.Scene_name = to;

@@ -14,6 +14,8 @@ class minigame : public BehaviourOf<minigame, SceneNavigation> {
   minigame();
   /// The running catch game's controller, or nullptr once its object is gone: the ad manager
   /// answers it after a rewarded video.
+  /// The station a stage leads on to, or nullptr for a stage number outside 1 to 3.
+  static const char* nextStationOf(int stage);
   static minigame* instance();
 
   void created() override;

@@ -185,13 +185,10 @@ void PathTween::begin(Run& r) {
   r.from = read(r);
   for (int a = 0; a < 3; ++a)
     if ((r.axes & (1 << a)) == 0) r.to[a] = r.from[a];
-  if (r.speed > 0) {
-    Vec3 change = r.to - r.from;
-    if (r.kind == ArgTweenKind::Rotate)
-      change = {shortestDegrees(r.from.x, r.to.x), shortestDegrees(r.from.y, r.to.y),
-                shortestDegrees(r.from.z, r.to.z)};
-    r.duration = change.length() / r.speed;
-  }
+  r.change = r.kind == ArgTweenKind::Rotate ? Vec3{shortestDegrees(r.from.x, r.to.x), shortestDegrees(r.from.y, r.to.y),
+                                                   shortestDegrees(r.from.z, r.to.z)}
+                                              : r.to - r.from;
+  if (r.speed > 0) r.duration = r.change.length() / r.speed;
 }
 
 void PathTween::advance(float dt) {
@@ -210,10 +207,6 @@ void PathTween::advance(float dt) {
     if (local < -kEps) continue;
     if (!r.started) begin(r);
     const double d = r.duration;
-    const Vec3 change = r.kind == ArgTweenKind::Rotate
-                            ? Vec3{shortestDegrees(r.from.x, r.to.x), shortestDegrees(r.from.y, r.to.y),
-                                   shortestDegrees(r.from.z, r.to.z)}
-                            : r.to - r.from;
     if (d <= 0 || (r.loop == ArgLoop::None && local >= d - kEps)) {
       // Lands exactly on the target; a repeat of no length has nothing left to show.
       write(r, r.to);
@@ -232,7 +225,7 @@ void PathTween::advance(float dt) {
     r.forward = r.loop != ArgLoop::PingPong || std::fmod(leg, 2.0) == 0;
     // The way back plays the curve backwards in time.
     const float p = r.forward ? frac : 1 - frac;
-    write(r, p >= 1 ? r.to : r.from + change * ease(r.ease, p));
+    write(r, p >= 1 ? r.to : r.from + r.change * ease(r.ease, p));
   }
   if (!anyDone) return;
   std::size_t kept = 0;

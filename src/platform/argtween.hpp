@@ -48,6 +48,7 @@ class PathTween : public ComponentOf<PathTween> {
     ArgTweenKind kind;
     ArgTable args;
     Vec3 from, to;
+    Vec3 change;  // to - from, the short way round for rotations; set when the run begins
     float duration = 1, delay = 0;
     double elapsed = 0;
     Ease ease = Ease::OutQuad;

@@ -245,13 +245,9 @@ void TweenManager::update(float dt) {
     if (!advance(t, local < kEps ? 0.0 : local)) continue;
     t.dead = true;
     anyDead = true;
-    if (t.callback != 0) {
-      const std::uint32_t slot = t.callback - 1;
-      t.callback = 0;
-      if (t.loops >= 0) dueCallbacks_.push_back(std::move(callbacks_[slot]));
-      callbacks_[slot] = nullptr;
-      freeCallbacks_.push_back(slot);
-    }
+    // An endless tween ends only when it is dropped: its callback never runs.
+    if (t.callback != 0 && t.loops >= 0) dueCallbacks_.push_back(std::move(callbacks_[t.callback - 1]));
+    releaseCallback(t);
   }
   if (anyDead) std::erase_if(tweens_, [](const Tween& t) { return t.dead; });
   if (dueCallbacks_.empty()) return;
