@@ -32,7 +32,9 @@ std::vector<AdSequence> readAdSequences(const nlohmann::json& j) {
   std::vector<AdSequence> out;
   for (std::size_t i = 0; i < j.size(); ++i) {
     const nlohmann::json& s = j[i];
-    const std::string at = "/" + std::to_string(i);
+    // Appended, not `"/" + std::to_string(i)`: that form trips a false -Wrestrict in GCC 12 at -O3.
+    std::string at(1, '/');
+    at += std::to_string(i);
     if (!s.is_object()) throw DataError(at + ": expected an ad sequence object" + got(s));
     AdSequence seq;
     bool hasNetworks = false;

@@ -14,9 +14,7 @@ bool hasDisplay() {
   return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   snack::Options options;
   try {
     options = snack::parseOptions(argc, argv);
@@ -29,14 +27,23 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options.assets) options.assets = snack::resolveAssetDir(options, argc > 0 ? argv[0] : "");
+  if (!options.headless && hasDisplay()) return snack::runWindow(options);
+  if (!options.headless) std::cerr << "no display found: running headless\n";
+  return snack::runHeadless(options);
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever stops the game, the player gets one line and a status, never an abort.
   try {
-    if (!options.headless && hasDisplay()) return snack::runWindow(options);
-    if (!options.headless) std::cerr << "no display found: running headless\n";
-    return snack::runHeadless(options);
+    return run(argc, argv);
   } catch (const std::exception& e) {
     std::cout << std::flush;
     std::cerr << "snackcart: " << e.what() << '\n';
-    return 1;
+  } catch (...) {
+    std::cout << std::flush;
+    std::cerr << "snackcart: stopped by an unknown error\n";
   }
+  return 1;
 }

@@ -20,7 +20,13 @@ namespace {
 int stage() { return GameManager::Instance().Sceconds; }
 
 // The minute text: "0", the minutes, ":" ("01:").
-std::string minuteText(int minutes) { return "0" + std::to_string(minutes) + ":"; }
+// Built by appending: `"0" + std::to_string(...)` trips a false -Wrestrict in GCC 12 at -O3.
+std::string minuteText(int minutes) {
+  std::string text = std::to_string(minutes);
+  text.insert(text.begin(), '0');
+  text += ':';
+  return text;
+}
 
 TextMesh& text(Engine& e, const char* name) { return e.find(name).get<TextMesh>(); }
 

@@ -50,6 +50,7 @@ void Engine::step(double seconds) {
   // Time adds up in double so a long headless run keeps exact frame times.
   const float dt = static_cast<float>(seconds);
   dt_ = dt;
+  inFrame_ = true;
   // 1. advertising callbacks that are due
   if (services_.ads) guard([&] { services_.ads->deliver(); });
   // 2. input
@@ -65,13 +66,16 @@ void Engine::step(double seconds) {
   advanceComponents(dt);
   // 7. removals, destroys, scene load
   endOfFrame();
+  inFrame_ = false;
   ++frame_;
   time_ += seconds;
 }
 
 void Engine::dispatchInput() {
   backWasHeld_ = backHeld_;
-  backHeld_ = input_.backDown;
+  backKeyDown_ = input_.backDown;
+  if (!backKeyDown_) backStaleHold_ = false;
+  backHeld_ = backKeyDown_ && !backStaleHold_;
   const bool down = input_.pointerDown;
   const Vec3 world = pointerWorld();
 
@@ -215,9 +219,13 @@ void Engine::endOfFrame() {
   // Stored integers set during the frame are written once, before a scene change.
   if (services_.prefs) services_.prefs->flush();
   if (pendingLoad_) {
-    std::string name = *pendingLoad_;
+    const std::string name = *pendingLoad_;
     pendingLoad_.reset();
-    loadSceneNow(name);
+    std::shared_ptr<const SceneData> scene = std::move(pendingScene_);
+    pendingScene_.reset();
+    if (!scene) scene = catalogue_.findShared(name);
+    if (scene) load(std::move(scene));
+    else error("no scene named \"" + name + "\" in the build order");
   }
 }
 
@@ -266,35 +274,45 @@ void Engine::keepAlive(GameObject& obj) {
 void Engine::loadScene(const std::string& name) {
   if (!catalogue_.find(name)) throw MissingObject("no scene named \"" + name + "\" in the build order");
   pendingLoad_ = name;
+  pendingScene_.reset();
 }
 
 void Engine::loadScene(int buildIndex) {
   if (buildIndex < 0 || buildIndex >= catalogue_.size())
     throw MissingObject("no scene at build index " + std::to_string(buildIndex));
   pendingLoad_ = catalogue_.nameAt(buildIndex);
+  pendingScene_.reset();
 }
 
 void Engine::loadSceneNow(const std::string& name) {
-  const SceneData* s = catalogue_.find(name);
-  if (!s) throw MissingObject("no scene named \"" + name + "\" in the build order");
-  clearScene();
-  scene_ = s;
-  ownedScene_.reset();
-  sceneName_ = s->name;
-  buildIndex_ = catalogue_.indexOf(name);
-  event("load " + sceneName_);
-  std::vector<GameObject*> roots;
-  for (auto& spec : s->objects) roots.push_back(&instantiate(spec));
-  for (GameObject* r : roots) resolveRefs(*r);
+  auto scene = catalogue_.findShared(name);
+  if (!scene) throw MissingObject("no scene named \"" + name + "\" in the build order");
+  if (inFrame_) {
+    pendingLoad_ = name;
+    pendingScene_.reset();
+    return;
+  }
+  load(std::move(scene));
 }
 
 void Engine::loadSceneNow(const SceneData& scene) {
   auto copy = std::make_shared<const SceneData>(scene);
+  if (inFrame_) {
+    pendingLoad_ = copy->name;
+    pendingScene_ = std::move(copy);
+    return;
+  }
+  load(std::move(copy));
+}
+
+void Engine::load(std::shared_ptr<const SceneData> scene) {
   clearScene();
-  ownedScene_ = copy;
-  scene_ = copy.get();
-  sceneName_ = scene.name;
-  buildIndex_ = catalogue_.indexOf(scene.name);
+  scene_ = std::move(scene);
+  sceneName_ = scene_->name;
+  buildIndex_ = catalogue_.indexOf(sceneName_);
+  // A back key still held from the scene before must not act again here.
+  backStaleHold_ = backKeyDown_;
+  backHeld_ = backWasHeld_ = false;
   event("load " + sceneName_);
   std::vector<GameObject*> roots;
   for (auto& spec : scene_->objects) roots.push_back(&instantiate(spec));

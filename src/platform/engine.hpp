@@ -78,7 +78,9 @@ class Engine {
   /// Throws MissingObject for a scene that is not in the catalogue.
   void loadScene(const std::string& name);
   void loadScene(int buildIndex);
-  /// Loads at once, outside any frame (start-up and test fixtures).
+  /// Loads at once when no frame is running (start-up and test fixtures). Called from inside
+  /// a frame (a behaviour's update) it becomes a request for the end of the frame, since the
+  /// frame is still walking the objects a load would free.
   void loadSceneNow(const std::string& name);
   void loadSceneNow(const SceneData& scene);
   const std::string& sceneName() const { return sceneName_; }
@@ -147,6 +149,8 @@ class Engine {
   const Camera& camera() const { return camera_; }
   /// The pointer in world units at depth 0.
   Vec3 pointerWorld() const { return camera_.screenToWorld({input_.pointer.x, input_.pointer.y, 0}); }
+  /// The back key as the current scene sees it: a hold that began before the scene started
+  /// does not count until the key is let go, so one press goes back one scene.
   bool backHeld() const { return backHeld_; }
   bool backPressed() const { return backHeld_ && !backWasHeld_; }
   bool systemPointerVisible() const { return pointerVisible_; }
@@ -184,6 +188,8 @@ class Engine {
       fn();
     } catch (const std::exception& e) {
       error(e.what());
+    } catch (...) {
+      error("an unknown error stopped a handler");
     }
   }
 
@@ -200,6 +206,7 @@ class Engine {
   void clearScene();
   void resolveRefs(GameObject& root);
   void register_(GameObject& obj);
+  void load(std::shared_ptr<const SceneData> scene);
   std::shared_ptr<GameObject> makeObject(const std::string& name);
 
   const BehaviourRegistry& registry_;
@@ -215,8 +222,9 @@ class Engine {
   std::vector<GameObject*> pendingDestroy_;
   std::vector<std::pair<GameObject*, Component*>> pendingRemove_;
   std::optional<std::string> pendingLoad_;
-  const SceneData* scene_ = nullptr;
-  std::shared_ptr<const SceneData> ownedScene_;
+  std::shared_ptr<const SceneData> pendingScene_;  // a SceneData load asked for inside a frame
+  // Shared with the catalogue, so replacing the catalogue never leaves the scene dangling.
+  std::shared_ptr<const SceneData> scene_;
   std::string sceneName_;
   int buildIndex_ = -1;
   std::uint64_t nextSerial_ = 1;
@@ -230,6 +238,9 @@ class Engine {
   ObjectRef pressTarget_;
   std::vector<std::weak_ptr<Behaviour>> pressBehaviours_;
   bool backHeld_ = false, backWasHeld_ = false;
+  bool backKeyDown_ = false;   // the key itself, as last sampled
+  bool backStaleHold_ = false; // held since before the current scene started
+  bool inFrame_ = false;
   bool pointerVisible_ = true;
   Camera camera_;
 

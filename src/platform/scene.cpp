@@ -795,6 +795,11 @@ const SceneData* SceneCatalogue::find(const std::string& name) const {
   return it == scenes_.end() ? nullptr : it->second.get();
 }
 
+std::shared_ptr<const SceneData> SceneCatalogue::findShared(const std::string& name) const {
+  auto it = scenes_.find(name);
+  return it == scenes_.end() ? nullptr : it->second;
+}
+
 int SceneCatalogue::indexOf(const std::string& name) const {
   auto it = std::find(order_.begin(), order_.end(), name);
   return it == order_.end() ? -1 : static_cast<int>(it - order_.begin());

@@ -58,6 +58,7 @@ class SceneCatalogue {
   void add(SceneData scene);  // appends to the build order
 
   const SceneData* find(const std::string& name) const;
+  std::shared_ptr<const SceneData> findShared(const std::string& name) const;
   int indexOf(const std::string& name) const;  // -1 when absent
   const std::string& nameAt(int index) const;
   int size() const { return static_cast<int>(order_.size()); }

@@ -1,8 +1,17 @@
 #include "stations/drag.hpp"
 
+#include <stdexcept>
+
 #include "platform/argtween.hpp"
 
 namespace snack {
+
+void DragBranches::add(const std::string& station, const std::string& objectName, DragBranch branch) {
+  auto [it, added] = branches_.try_emplace(objectName, Entry{station, std::move(branch)});
+  if (!added)
+    throw std::logic_error("the Drag branch of \"" + objectName + "\" is registered by " + it->second.station +
+                           " and again by " + station);
+}
 
 Vec3 Drag::pointerWorld() const {
   const Engine& e = engine();

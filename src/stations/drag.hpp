@@ -22,14 +22,20 @@ struct DragBranch {
 
 class DragBranches {
  public:
-  void add(const std::string& objectName, DragBranch branch) { branches_[objectName] = std::move(branch); }
+  /// Adds the branch of `objectName` for `station` (a scene name, for the message). A name
+  /// another station already took is an error at start: one of the two would silently lose.
+  void add(const std::string& station, const std::string& objectName, DragBranch branch);
   const DragBranch* find(const std::string& objectName) const {
     auto it = branches_.find(objectName);
-    return it == branches_.end() ? nullptr : &it->second;
+    return it == branches_.end() ? nullptr : &it->second.branch;
   }
 
  private:
-  std::map<std::string, DragBranch> branches_;
+  struct Entry {
+    std::string station;
+    DragBranch branch;
+  };
+  std::map<std::string, Entry> branches_;
 };
 
 /// The pour of an ingredient container into a bowl, as the stations configure it.

@@ -82,25 +82,26 @@ void blenderRelease(Drag& d) {
 }  // namespace
 
 void registerStation1(BehaviourRegistry& registry, DragBranches& branches) {
+  constexpr const char* kStation = "Scene1";
   auto t = registry.add<mixing_scen1>("mixing_scen1");
   t.field("jug1", &mixing_scen1::jug1).field("jug2", &mixing_scen1::jug2);
   withNavigation(t);
 
   auto hideFinger = [](Drag& d) { d.engine().find("finger").get<SpriteRenderer>().setVisible(false); };
-  branches.add("water1", container({.item = "water1", .hand = "water_hand", .tilt = 60, .particles = "water1_par",
+  branches.add(kStation, "water1", container({.item = "water1", .hand = "water_hand", .tilt = 60, .particles = "water1_par",
                                     .sound = "water_sound", .soundDelay = 0.5f, .layer = "water_layer",
                                     .layerDelay = 1, .group = "3", .tilted = jug, .upright = jug1,
                                     .afterLog = hideFinger}));
-  branches.add("flour", container({.item = "flour", .hand = "flour_hand", .tilt = 60, .particles = "flour_par",
+  branches.add(kStation, "flour", container({.item = "flour", .hand = "flour_hand", .tilt = 60, .particles = "flour_par",
                                    .sound = "add_powder", .soundDelay = 0.5f, .layer = "flour_layer",
                                    .layerDelay = 1, .group = "4"}));
-  branches.add("suji", container({.item = "suji", .hand = "suji_hand", .tilt = 60, .particles = "suji_par",
+  branches.add(kStation, "suji", container({.item = "suji", .hand = "suji_hand", .tilt = 60, .particles = "suji_par",
                                   .sound = "Su", .soundDelay = 0.3f, .layer = "suji_layer", .layerDelay = 1,
                                   .group = "5"}));
-  branches.add("salt", container({.item = "salt", .hand = "salt_hand", .tilt = 80, .particles = "salt_par",
+  branches.add(kStation, "salt", container({.item = "salt", .hand = "salt_hand", .tilt = 80, .particles = "salt_par",
                                   .sound = "Su", .soundDelay = 0.3f, .layer = "salt_layer", .layerDelay = 0.6f,
                                   .group = "6"}));
-  branches.add("blender", {.press = {}, .drag = blenderDrag, .release = blenderRelease});
+  branches.add(kStation, "blender", {.press = {}, .drag = blenderDrag, .release = blenderRelease});
 }
 
 }  // namespace snack

@@ -503,5 +503,71 @@ TEST_F(EngineTest, BackKeyIsSampledOncePerFrame) {
   EXPECT_EQ(held, 6);
 }
 
+TEST_F(EngineTest, ABackKeyHeldIntoANewSceneCountsThereOnlyAfterItIsLetGo) {
+  h.loadJsonScenes({{"One", R"json({ "objects": [ { "name": "ctl", "behaviours": [ { "type": "Probe" } ] } ] })json"},
+                    {"Two", R"json({ "objects": [ { "name": "ctl", "behaviours": [ { "type": "Probe" } ] } ] })json"}});
+  h.frame();
+  static_cast<Probe&>(e.behaviourOf(h.obj("ctl"), "Probe")).onUpdate = [](Probe& self) {
+    if (self.engine().backHeld()) self.engine().loadScene("Two");
+  };
+  e.input().backDown = true;
+  h.frame();  // the press loads Two at the end of this frame
+  ASSERT_EQ(e.sceneName(), "Two");
+  int held = 0, presses = 0;
+  static_cast<Probe&>(e.behaviourOf(h.obj("ctl"), "Probe")).onUpdate = [&](Probe& self) {
+    held += self.engine().backHeld();
+    presses += self.engine().backPressed();
+  };
+  h.seconds(0.3);  // still the same hold
+  EXPECT_EQ(held, 0);
+  EXPECT_FALSE(e.backHeld());
+  e.input().backDown = false;
+  h.frame();
+  e.input().backDown = true;  // a new press in Two acts there, on every frame it is held
+  h.frame(3);
+  EXPECT_EQ(held, 3);
+  EXPECT_EQ(presses, 1);
+}
+
+TEST_F(EngineTest, LoadSceneNowInsideAFrameWaitsForTheEndOfTheFrame) {
+  h.loadJsonScenes({{"One", R"json({ "objects": [ { "name": "a", "behaviours": [ { "type": "Probe", "fields": { "label": "a" } } ] },
+                                                  { "name": "b", "behaviours": [ { "type": "Probe", "fields": { "label": "b" } } ] } ] })json"},
+                    {"Two", R"json({ "objects": [ { "name": "c", "behaviours": [ { "type": "Probe", "fields": { "label": "c" } } ] } ] })json"}});
+  h.frame();
+  bool bRan = false;
+  static_cast<Probe&>(e.behaviourOf(h.obj("a"), "Probe")).onUpdate = [](Probe& self) {
+    self.engine().loadSceneNow("Two");
+    self.engine().find("b");  // the frame's objects are still there
+  };
+  static_cast<Probe&>(e.behaviourOf(h.obj("b"), "Probe")).onUpdate = [&](Probe&) { bRan = true; };
+  h.frame();
+  EXPECT_TRUE(bRan);
+  EXPECT_EQ(h.errors(), std::vector<std::string>{});
+  EXPECT_EQ(e.sceneName(), "Two");
+  h.frame();
+  EXPECT_TRUE(h.has("c start"));
+}
+
+TEST_F(EngineTest, TheCurrentSceneOutlivesTheCatalogueItCameFrom) {
+  h.loadJsonScenes({{"One", R"json({ "objects": [ { "name": "a" } ],
+                                     "groups": { "g": [ { "target": "a", "property": "x", "to": 2, "duration": 0.5 } ] } })json"}});
+  e.setCatalogue(SceneCatalogue{});  // the scene's data must not go with it
+  e.startGroup("g");
+  h.seconds(1);
+  EXPECT_EQ(h.errors(), std::vector<std::string>{});
+  EXPECT_FLOAT_EQ(h.pos("a").x, 2);
+}
+
+TEST_F(EngineTest, AnErrorThatIsNotAStandardExceptionStopsOnlyItsHandler) {
+  GameObject& a = e.create("a");
+  probe(a, "a")->onUpdate = [](Probe&) { throw 42; };
+  GameObject& b = e.create("b");
+  int updates = 0;
+  probe(b, "b")->onUpdate = [&](Probe&) { ++updates; };
+  h.frame(2);
+  EXPECT_EQ(updates, 2);
+  EXPECT_EQ(h.errors(), (std::vector<std::string>{"an unknown error stopped a handler", "an unknown error stopped a handler"}));
+}
+
 }  // namespace
 }  // namespace snack

@@ -251,5 +251,18 @@ TEST_F(Navigation, TheBackKeyOfEachSceneLoadsItsSceneDirectlyAndLeavesTheGameSta
   }
 }
 
+TEST_F(Navigation, OnePressOfTheBackKeyGoesBackOneSceneHoweverLongItIsHeld) {
+  Headless h;
+  h.loadScene("Scene5");
+  h.frame();
+  h.clearLog();
+  h.back(0.3);  // a person's press: 18 frames
+  h.frame();
+  EXPECT_EQ(events(h), std::vector<std::string>{"load Scene4"});
+  h.back(0.3);  // the next press goes one scene further
+  h.frame();
+  EXPECT_EQ(events(h), (std::vector<std::string>{"load Scene4", "load Scene3"}));
+}
+
 }  // namespace
 }  // namespace snack

@@ -25,6 +25,19 @@ TEST(InsideBox, EdgesAreOutsideAndZDoesNotCount) {
   EXPECT_FALSE(Drag::insideBox({0, 0, 0}, Box{}));  // a disabled touch area's empty box
 }
 
+TEST(DragBranches, ANameTakenByAnotherStationIsAnErrorNamingBoth) {
+  DragBranches branches;
+  branches.add("Scene1", "blender", {});
+  try {
+    branches.add("Scene4", "blender", {});
+    FAIL() << "a second branch of one name was accepted";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "the Drag branch of \"blender\" is registered by Scene1 and again by Scene4");
+  }
+  branches.add("Scene4", "Blender", {});  // names are exact: another object
+  EXPECT_NE(branches.find("Blender"), nullptr);
+}
+
 constexpr const char* kScene = R"json({
   "objects": [
     { "name": "item", "pos": [1, 1, 2], "collider": { "size": [1, 1] }, "behaviours": [ { "type": "Drag" } ] },

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(SNACK_HAVE_ALSA)
+#include <alsa/asoundlib.h>
+#endif
+
 namespace snack {
 
 namespace {
@@ -13,9 +17,18 @@ std::string sdlError() {
   const char* e = SDL_GetError();
   return (e && *e) ? e : "unknown error";
 }
+
+#if defined(SNACK_HAVE_ALSA)
+// ALSA's library prints every step of a failed device search on stderr (eight lines on a
+// machine without a sound card); SDL's error already says it in our one warning line.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+#endif
 }  // namespace
 
 SdlAudio::SdlAudio(const AssetCatalogue& assets) : assets_(assets) {
+#if defined(SNACK_HAVE_ALSA)
+  snd_lib_error_set_handler(quietAlsa);
+#endif
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     pendingWarning_ = "no audio device (" + sdlError() + "): the game runs silent";
     return;

@@ -305,6 +305,28 @@ TEST_F(AudioTest, WithoutAnAudioDeviceTheGameRunsSilentWithOneWarning) {
     ::unsetenv("SDL_AUDIODRIVER");
 }
 
+TEST_F(AudioTest, AMissingSoundCardIsOneWarningAndNothingOnStderr) {
+  const char* before = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = before ? before : "";
+  ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+  ::setenv("AUDIODEV", "hw:99", 1);  // no machine has card 99: the search fails everywhere
+  ::testing::internal::CaptureStderr();
+  std::vector<std::string> warnings;
+  {
+    SdlAudio audio(*assets_);
+    audio.setWarn([&](const std::string& w) { warnings.push_back(w); });
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("AUDIODEV");
+  if (before)
+    ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  else
+    ::unsetenv("SDL_AUDIODRIVER");
+  EXPECT_EQ(err, "");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("silent"), std::string::npos);
+}
+
 // --- browser -----------------------------------------------------------------------------
 
 TEST(BrowserTest, OnlyWebAddressesGoToTheSystem) {
