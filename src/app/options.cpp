@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/errors.hpp"
+#include "platform/printable.hpp"
 #include "platform/services.hpp"
 
 namespace snack {
@@ -22,7 +23,7 @@ double parseNumber(const std::string& option, const std::string& text) {
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, v);
   if (ec != std::errc() || p != end || !std::isfinite(v))
-    throw UsageError(option + ": \"" + text + "\" is not a number");
+    throw UsageError(option + ": " + inQuotes(text) + " is not a number");
   return v;
 }
 
@@ -31,7 +32,7 @@ std::uint64_t parseCount(const std::string& option, const std::string& text) {
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, v);
   if (ec != std::errc() || p != end || text.empty())
-    throw UsageError(option + ": \"" + text + "\" is not a whole number of 0 or more");
+    throw UsageError(option + ": " + inQuotes(text) + " is not a whole number of 0 or more");
   return v;
 }
 
@@ -39,7 +40,7 @@ std::pair<std::string, std::string> parseAssignment(const std::string& option, c
                                                     const char* what) {
   const auto eq = text.find('=');
   if (eq == std::string::npos || eq == 0)
-    throw UsageError(option + ": expected " + what + "=VALUE, got \"" + text + "\"");
+    throw UsageError(option + ": expected " + what + "=VALUE, got " + inQuotes(text));
   return {text.substr(0, eq), text.substr(eq + 1)};
 }
 
@@ -48,7 +49,7 @@ AdMode parseAdMode(const std::string& text) {
   if (text == "unready") return AdMode::Unready;
   if (text == "skip") return AdMode::Skip;
   if (text == "fail") return AdMode::Fail;
-  throw UsageError("--ads: \"" + text + "\" is not one of ready, unready, skip, fail");
+  throw UsageError("--ads: " + inQuotes(text) + " is not one of ready, unready, skip, fail");
 }
 
 std::vector<std::string> parseTrace(const std::string& text) {
@@ -58,7 +59,7 @@ std::vector<std::string> parseTrace(const std::string& text) {
     const auto comma = text.find(',', start);
     const std::string ch = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (ch != "sound" && ch != "particles")
-      throw UsageError("--trace: \"" + ch + "\" is not a trace channel (channels: sound, particles)");
+      throw UsageError("--trace: " + inQuotes(ch) + " is not a trace channel (channels: sound, particles)");
     out.push_back(ch);
     if (comma == std::string::npos) break;
     start = comma + 1;
@@ -132,10 +133,11 @@ Options parseOptions(const std::vector<std::string>& args) {
         if (!scratch.set(s.first, s.second)) {
           std::string known;
           for (auto& [name, v] : scratch.all()) known += (known.empty() ? "" : ", ") + name;
-          throw UsageError("--setting: unknown setting \"" + s.first + "\" (settings: " + known + ")");
+          throw UsageError("--setting: unknown setting " + inQuotes(s.first) + " (settings: " + known + ")");
         }
       } catch (const DataError& e) {
-        throw UsageError(std::string("--setting: ") + e.what());
+        // The settings' own message quotes the value; this keeps a huge one short all the same.
+        throw UsageError("--setting: " + printable(e.what(), 400));
       }
       o.settings.push_back(std::move(s));
     } else if (opt == "--script") {
@@ -144,7 +146,9 @@ Options parseOptions(const std::vector<std::string>& args) {
     } else if (opt == "--seconds") {
       const std::string text = value();
       const double s = parseNumber(opt, text);
-      if (s < 0) throw UsageError("--seconds: expected 0 or more, got " + text);
+      if (s < 0 || s > kMaxRunSeconds)
+        throw UsageError("--seconds: expected 0 to " + std::to_string(static_cast<long>(kMaxRunSeconds)) +
+                         " seconds, got " + printable(text));
       o.seconds = s;
     } else if (opt == "--fps") {
       const std::uint64_t n = parseCount(opt, value());
@@ -165,14 +169,14 @@ Options parseOptions(const std::vector<std::string>& args) {
       if (inlineValue) throw UsageError("--screenshot: expected two values, T FILE");
       if (i + 2 >= args.size()) throw UsageError("--screenshot: expected two values, T FILE");
       const double t = parseNumber(opt, args[++i]);
-      if (t < 0) throw UsageError("--screenshot: expected a time of 0 or more, got " + args[i]);
+      if (t < 0) throw UsageError("--screenshot: expected a time of 0 or more, got " + printable(args[i]));
       const std::string file = args[++i];
       if (file.empty()) throw UsageError("--screenshot: missing file name");
       o.screenshots.push_back({t, file});
     } else if (opt.rfind("-", 0) == 0) {
-      throw UsageError("unknown option " + opt);
+      throw UsageError("unknown option " + printable(opt));
     } else {
-      throw UsageError("unexpected argument \"" + opt + "\"");
+      throw UsageError("unexpected argument " + inQuotes(opt));
     }
   }
   return o;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -10,6 +11,13 @@
 #include "platform/adsdk.hpp"
 
 namespace snack {
+
+/// The longest stretch of game time --seconds or a script command may ask for: one day.
+/// Anything longer is a typo, and a day of frames at 1000 a second still fits in an int.
+inline constexpr double kMaxRunSeconds = 86400;
+
+/// File names given from outside are cut after this many characters in messages.
+inline constexpr std::size_t kShownPathChars = 1024;
 
 /// A command line the game cannot run with; the message says what is wrong.
 class UsageError : public std::runtime_error {

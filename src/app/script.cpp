@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <utility>
 
 #include "app/dump.hpp"
+#include "app/options.hpp"
 #include "platform/engine.hpp"
+#include "platform/printable.hpp"
 
 namespace snack {
 
@@ -33,7 +36,10 @@ constexpr Syntax kSyntax[] = {
 
 constexpr double kDefaultDragSeconds = 0.5;
 
-std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+/// "script FILE: " or "script FILE:LINE: ", the start of every message about a script.
+std::string scriptWhere(const std::string& file, int line = 0) {
+  return "script " + printable(file, kShownPathChars) + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
+}
 
 /// Splits a line into words: blanks separate them, double quotes keep blanks (and '#') inside
 /// a word, a backslash in quotes escapes '"' or '\', and '#' outside quotes ends the line.
@@ -80,7 +86,10 @@ double number(const std::string& text, const char* command, const std::string& w
 
 double duration(const std::string& text, const char* command, const std::string& where) {
   const double v = number(text, command, where);
-  if (v < 0) throw ScriptError(where + command + ": " + text + " is not a duration (expected 0 s or more)");
+  if (v < 0) throw ScriptError(where + command + ": " + printable(text) + " is not a duration (expected 0 s or more)");
+  if (v > kMaxRunSeconds)
+    throw ScriptError(where + command + ": " + printable(text) + " is too long (at most " +
+                      std::to_string(static_cast<long>(kMaxRunSeconds)) + " s)");
   return v;
 }
 
@@ -96,7 +105,7 @@ Script parseScript(const std::string& text, const std::string& file) {
   int lineNo = 0;
   while (std::getline(in, line)) {
     ++lineNo;
-    const std::string where = "script " + file + ":" + std::to_string(lineNo) + ": ";
+    const std::string where = scriptWhere(file, lineNo);
     std::vector<std::string> w = words(line, where);
     if (w.empty()) continue;
 
@@ -148,11 +157,15 @@ Script parseScript(const std::string& text, const std::string& file) {
 }
 
 Script loadScript(const std::filesystem::path& file) {
+  const std::string where = scriptWhere(file.string());
+  // A folder opens like a file and then reads as nothing: it would pass for an empty script.
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) throw ScriptError(where + "cannot be read (is a folder)");
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw ScriptError("script " + file.string() + ": cannot be read (" + std::strerror(errno) + ")");
+  if (!in) throw ScriptError(where + "cannot be read (" + std::strerror(errno) + ")");
   std::ostringstream text;
   text << in.rdbuf();
-  if (in.bad()) throw ScriptError("script " + file.string() + ": cannot be read");
+  if (in.bad()) throw ScriptError(where + "cannot be read");
   return parseScript(text.str(), file.string());
 }
 
@@ -163,8 +176,12 @@ ScriptRunner::ScriptRunner(Engine& engine, Script script, float frameTime, Print
 
 bool ScriptRunner::finished() const { return !current_ && next_ >= script_.commands.size(); }
 
-int ScriptRunner::framesFor(double seconds) const {
-  return static_cast<int>(std::lround(seconds / static_cast<double>(dt_)));
+int ScriptRunner::framesFor(const ScriptCommand& c, double seconds) const {
+  const double frames = std::round(seconds / static_cast<double>(dt_));
+  // Parsing keeps durations within a day; only a frame time far below the game's could overflow.
+  if (!(frames <= static_cast<double>(std::numeric_limits<int>::max())))
+    throw ScriptError(scriptWhere(script_.file, c.line) + "too many frames at this frame rate");
+  return static_cast<int>(frames);
 }
 
 void ScriptRunner::pointerAt(Vec3 world) { engine_.input().pointer = engine_.camera().worldToScreen(world); }
@@ -173,32 +190,41 @@ Vec3 ScriptRunner::positionOf(const ScriptCommand& c, const std::string& name) c
   // An active object of that name first; an inactive one still has a place to point at.
   const GameObject* o = engine_.tryFind(name);
   if (!o) o = engine_.tryFindAny(name);
-  if (!o)
-    throw ScriptError("script " + script_.file + ":" + std::to_string(c.line) + ": no object named " + inQuotes(name));
+  if (!o) throw ScriptError(scriptWhere(script_.file, c.line) + "no object named " + inQuotes(name));
   const Vec3 p = o->position();
   return {p.x, p.y, 0};
+}
+
+Vec3 ScriptRunner::pressPointOf(const ScriptCommand& c, const std::string& name) const {
+  // A finger presses only on the screen: an object still waiting outside the view (a control
+  // before it slides in) cannot be pressed. The edges count as on the screen.
+  const Vec3 p = positionOf(c, name);
+  const Camera& cam = engine_.camera();
+  if (std::fabs(p.x - cam.position.x) > cam.halfWidth() || std::fabs(p.y - cam.position.y) > cam.halfHeight)
+    throw ScriptError(scriptWhere(script_.file, c.line) + inQuotes(name) + " is off the screen");
+  return p;
 }
 
 void ScriptRunner::begin(const ScriptCommand& c) {
   frame_ = 0;
   travel_ = 0;
   switch (c.kind) {
-    case Kind::Wait: frames_ = framesFor(c.seconds); break;
+    case Kind::Wait: frames_ = framesFor(c, c.seconds); break;
     case Kind::Press:
     case Kind::Move:
     case Kind::Release: frames_ = 1; break;
     case Kind::Drag:
     case Kind::Hold:
-      from_ = positionOf(c, c.names[0]);
+      from_ = pressPointOf(c, c.names[0]);
       to_ = positionOf(c, c.names[1]);
-      travel_ = std::max(1, framesFor(c.seconds));
-      frames_ = 1 + travel_ + (c.kind == Kind::Hold ? framesFor(c.holdSeconds) : 0) + 1;
+      travel_ = std::max(1, framesFor(c, c.seconds));
+      frames_ = 1 + travel_ + (c.kind == Kind::Hold ? framesFor(c, c.holdSeconds) : 0) + 1;
       break;
     case Kind::Tap:
-      from_ = positionOf(c, c.names[0]);
+      from_ = pressPointOf(c, c.names[0]);
       frames_ = 2;
       break;
-    case Kind::Back: frames_ = std::max(1, framesFor(c.seconds)); break;
+    case Kind::Back: frames_ = std::max(1, framesFor(c, c.seconds)); break;
     case Kind::Dump:
       print_(dumpLine(engine_));
       frames_ = 0;

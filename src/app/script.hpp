@@ -49,7 +49,8 @@ class ScriptRunner {
 
   /// Runs the commands that take no time, then one frame of the current command. Returns
   /// false, having run no frame, once the script has ended. Throws ScriptError when a
-  /// command names an object that is not there when the command starts.
+  /// command names an object that is not there when the command starts, or would press on
+  /// one outside the camera's view.
   bool stepFrame();
   bool finished() const;
 
@@ -57,7 +58,9 @@ class ScriptRunner {
   void begin(const ScriptCommand& c);
   void frameOf(const ScriptCommand& c);
   Vec3 positionOf(const ScriptCommand& c, const std::string& name) const;
-  int framesFor(double seconds) const;
+  /// positionOf, for the point a command presses: it must be on the screen.
+  Vec3 pressPointOf(const ScriptCommand& c, const std::string& name) const;
+  int framesFor(const ScriptCommand& c, double seconds) const;
   void pointerAt(Vec3 world);
 
   Engine& engine_;

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "app/registry.hpp"
+#include "platform/printable.hpp"
 #include "platform/scene.hpp"
 
 namespace snack {
@@ -37,10 +38,10 @@ void prepareGame(const Options& o, GameSetup& s) {
     throw SetupError(1, e.what());
   }
   if (o.scene && !s.catalogue.find(*o.scene))
-    throw SetupError(2, "--scene: no scene named \"" + *o.scene + "\" (scenes: " + sceneList(s.catalogue) + ")");
+    throw SetupError(2, "--scene: no scene named " + inQuotes(*o.scene) + " (scenes: " + sceneList(s.catalogue) + ")");
   try {
     for (const auto& [name, value] : o.settings)
-      if (!s.settings.set(name, value)) throw SetupError(2, "--setting: unknown setting \"" + name + "\"");
+      if (!s.settings.set(name, value)) throw SetupError(2, "--setting: unknown setting " + inQuotes(name));
   } catch (const SetupError&) {
     throw;
   } catch (const std::exception& e) {

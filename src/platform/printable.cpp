@@ -28,7 +28,7 @@ std::size_t utf8Length(std::string_view text, std::size_t i) {
   return n;
 }
 
-std::string escape(std::string_view text, std::size_t maxChars, bool inQuotes) {
+std::string escape(std::string_view text, std::size_t maxChars, bool withQuotes) {
   std::string out;
   std::size_t chars = 0;
   for (std::size_t i = 0; i < text.size();) {
@@ -42,7 +42,7 @@ std::string escape(std::string_view text, std::size_t maxChars, bool inQuotes) {
       out.append(text.substr(i, n));
       i += n;
     } else if (n == 1 && c >= 0x20 && c != 0x7F) {
-      if (inQuotes && (c == '"' || c == '\\')) out += '\\';
+      if (withQuotes && (c == '"' || c == '\\')) out += '\\';
       out += static_cast<char>(c);
       ++i;
     } else {
@@ -65,7 +65,7 @@ std::string escape(std::string_view text, std::size_t maxChars, bool inQuotes) {
 
 std::string printable(std::string_view text, std::size_t maxChars) { return escape(text, maxChars, false); }
 
-std::string quoted(std::string_view text, std::size_t maxChars) {
+std::string inQuotes(std::string_view text, std::size_t maxChars) {
   return "\"" + escape(text, maxChars, true) + "\"";
 }
 

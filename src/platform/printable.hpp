@@ -12,6 +12,6 @@ namespace snack {
 std::string printable(std::string_view text, std::size_t maxChars = 48);
 
 /// The same, in double quotes (a `"` or `\` inside is escaped too).
-std::string quoted(std::string_view text, std::size_t maxChars = 48);
+std::string inQuotes(std::string_view text, std::size_t maxChars = 48);
 
 }  // namespace snack

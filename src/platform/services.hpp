@@ -18,8 +18,7 @@ class LogSink {
   virtual void write(double time, Kind kind, const std::string& text) = 0;
 };
 
-/// Stored integers: a small file of key=value lines, written atomically (temp file, flush,
-/// rename) so no interrupted write leaves it corrupt or empty.
+/// Stored integers: key=value lines the game keeps between runs.
 class StoredInts {
  public:
   virtual ~StoredInts() = default;
@@ -30,9 +29,16 @@ class StoredInts {
   virtual void flush() {}
 };
 
+/// Stored integers in a file (prefs.txt). Several games may share one data folder: a write
+/// takes an advisory lock on FILE.lock, re-reads the file, applies only the keys this game
+/// set since its last write, and replaces the file through a temp file of its own (written,
+/// synced, renamed). A reader never sees a torn file and no game loses a key another wrote.
+/// Lines that cannot be read are skipped with a warning each; the first write that would drop
+/// them keeps the file as it was in FILE.bad (FILE.bad.2 ... when that name is taken).
 class FileStoredInts : public StoredInts {
  public:
-  /// `warn` receives one message when the file exists but cannot be read as stored integers.
+  /// Reads the file at once: `warn` receives each problem with it now (an unreadable line,
+  /// a file or data folder that cannot be used) and, once per cause, each failed write.
   FileStoredInts(std::filesystem::path file, std::function<void(const std::string&)> warn);
   ~FileStoredInts() override;
   FileStoredInts(const FileStoredInts&) = delete;
@@ -43,13 +49,17 @@ class FileStoredInts : public StoredInts {
   const std::filesystem::path& file() const { return file_; }
 
  private:
-  void load();
-  void save();
+  std::string save();
+  std::string keepOriginal(std::uint64_t device, std::uint64_t inode);
+  void removeStaleTemps();
+  void report(const std::string& text) const;
   std::filesystem::path file_;
   std::function<void(const std::string&)> warn_;
-  std::map<std::string, int> values_;
-  bool loaded_ = false;
-  bool dirty_ = false;
+  std::map<std::string, int> values_;   // the file as last read, with this game's sets
+  std::map<std::string, int> changed_;  // set since the last successful write
+  std::string lastWriteProblem_;        // reported once until a write succeeds
+  bool dirty_ = false;                  // set since the last write attempt
+  bool tempsChecked_ = false;
 };
 
 class MemoryStoredInts : public StoredInts {

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/printable.hpp"
+
 namespace snack {
 
 GameManager& GameManager::Instance() {
@@ -32,14 +34,14 @@ std::string GameStateBinding::set(const std::string& field, const std::string& v
     int v = 0;
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
     if (ec != std::errc() || end != value.data() + value.size())
-      return "game-state field " + field + " takes an integer, got \"" + value + "\"";
+      return "game-state field " + field + " takes an integer, got " + inQuotes(value);
     out = v;
     return {};
   };
   auto asBool = [&](bool& out) -> std::string {
     if (value == "true" || value == "1") out = true;
     else if (value == "false" || value == "0") out = false;
-    else return "game-state field " + field + " takes true or false, got \"" + value + "\"";
+    else return "game-state field " + field + " takes true or false, got " + inQuotes(value);
     return {};
   };
   if (field == "check") return asBool(g.check);
@@ -54,7 +56,7 @@ std::string GameStateBinding::set(const std::string& field, const std::string& v
     g.Scene_name = value;
     return {};
   }
-  return "unknown game-state field " + field;
+  return "unknown game-state field " + printable(field);
 }
 
 }  // namespace snack

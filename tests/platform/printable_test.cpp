@@ -27,8 +27,8 @@ TEST(Printable, EscapesAndCutsUntrustedText) {
 }
 
 TEST(Printable, QuotedEscapesQuotesAndBackslashes) {
-  EXPECT_EQ(quoted("say \"hi\"\\"), "\"say \\\"hi\\\"\\\\\"");
-  EXPECT_EQ(quoted(std::string(60, 'x'), 3), "\"xxx...\"");
+  EXPECT_EQ(inQuotes("say \"hi\"\\"), "\"say \\\"hi\\\"\\\\\"");
+  EXPECT_EQ(inQuotes(std::string(60, 'x'), 3), "\"xxx...\"");
 }
 
 }  // namespace
