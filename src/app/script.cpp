@@ -38,7 +38,15 @@ constexpr double kDefaultDragSeconds = 0.5;
 
 /// "script FILE: " or "script FILE:LINE: ", the start of every message about a script.
 std::string scriptWhere(const std::string& file, int line = 0) {
-  return "script " + printable(file, kShownPathChars) + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on `"..." + temporary`.
+  std::string out = "script ";
+  out += printable(file, kShownPathChars);
+  if (line > 0) {
+    out += ':';
+    out += std::to_string(line);
+  }
+  out += ": ";
+  return out;
 }
 
 /// Splits a line into words: blanks separate them, double quotes keep blanks (and '#') inside

@@ -1,10 +1,12 @@
 #include "platform/behaviour.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/engine.hpp"
+#include "platform/scene.hpp"
 
 namespace snack {
 
@@ -60,10 +62,15 @@ std::vector<std::string> BehaviourRegistry::names() const {
 
 namespace fieldparse {
 namespace {
-std::string got(const nlohmann::json& j) {
-  std::string s = j.dump();
-  if (s.size() > 40) s = s.substr(0, 37) + "...";
-  return ", got " + s;
+std::string got(const nlohmann::json& j) { return ", got " + briefJson(j); }
+
+// A double beyond float's range cannot be converted (undefined), and an infinite speed or
+// size would break whatever it reaches.
+float toFloat(const nlohmann::json& j) {
+  const double d = j.get<double>();
+  if (!(std::abs(d) <= static_cast<double>(std::numeric_limits<float>::max())))
+    throw DataError("number out of range" + got(j));
+  return static_cast<float>(d);
 }
 }  // namespace
 
@@ -88,7 +95,7 @@ void read(const nlohmann::json& j, int& out) {
 }
 void read(const nlohmann::json& j, float& out) {
   if (!j.is_number()) throw DataError("expected a number" + got(j));
-  out = j.get<float>();
+  out = toFloat(j);
 }
 void read(const nlohmann::json& j, double& out) {
   if (!j.is_number()) throw DataError("expected a number" + got(j));
@@ -107,7 +114,7 @@ void read(const nlohmann::json& j, Vec3& out) {
     throw DataError("expected [x, y] or [x, y, z]" + got(j));
   for (auto& v : j)
     if (!v.is_number()) throw DataError("expected [x, y] or [x, y, z] of numbers" + got(j));
-  out = {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.0f};
+  out = {toFloat(j[0]), toFloat(j[1]), j.size() == 3 ? toFloat(j[2]) : 0.0f};
 }
 void read(const nlohmann::json& j, std::vector<std::string>& out) {
   if (!j.is_array()) throw DataError("expected a list of strings" + got(j));
@@ -122,7 +129,7 @@ void read(const nlohmann::json& j, std::vector<float>& out) {
   out.clear();
   for (auto& v : j) {
     if (!v.is_number()) throw DataError("expected a list of numbers" + got(j));
-    out.push_back(v.get<float>());
+    out.push_back(toFloat(v));
   }
 }
 void read(const nlohmann::json& j, std::vector<int>& out) {

@@ -85,8 +85,7 @@ void ParticleEffect::emit(int n) {
     return static_cast<float>(rng_ & 0xffffff) / static_cast<float>(0xffffff);
   };
   // Keep memory bounded even for a long stream with a long lifetime.
-  const std::size_t cap = 2000;
-  for (int i = 0; i < n && particles_.size() < cap; ++i) {
+  for (int i = 0; i < n && particles_.size() < kMaxParticles; ++i) {
     const float angle = (settings.direction + (next() - 0.5f) * settings.spread) * kDegToRad;
     const float speed = settings.speed * (0.6f + 0.4f * next());
     particles_.push_back({origin, {std::cos(angle) * speed, std::sin(angle) * speed, 0}, 0,
@@ -98,6 +97,9 @@ void ParticleEffect::advance(double now, float dt) {
   if (playing_) {
     if (settings.rate > 0) {
       emitCarry_ += settings.rate * dt;
+      // More than the cap in one frame would be dropped anyway; a huge carry must not reach
+      // the cast to int.
+      if (!(emitCarry_ <= static_cast<float>(kMaxParticles))) emitCarry_ = static_cast<float>(kMaxParticles);
       const int n = static_cast<int>(emitCarry_);
       emitCarry_ -= static_cast<float>(n);
       emit(n);
@@ -219,37 +221,42 @@ void SpriteAnimator::advance(float dt) {
   }
   if (!isPlaying()) return;
   const AnimationClip& c = clips[static_cast<std::size_t>(current_)];
-  if (c.frames.empty() || c.fps <= 0) return;
+  if (c.frames.empty() || !(c.fps > 0) || !std::isfinite(c.fps)) return;
   const int n = static_cast<int>(c.frames.size());
   clock_ += dt;
   const float frameTime = 1.0f / c.fps;
-  bool changed = false;
-  while (clock_ >= frameTime - 1e-6f) {
+  if (!(frameTime > 0) || clock_ < frameTime - 1e-6f) return;
+  // The frames that are due, counted rather than stepped one by one: a clip with a huge frame
+  // rate, or a long frame, costs the same as any other.
+  double steps = 1;
+  if (clock_ >= 2 * frameTime - 1e-6f) {
+    steps = std::max(1.0, std::floor((static_cast<double>(clock_) + 1e-6) / frameTime));
+    clock_ = static_cast<float>(std::max(0.0, static_cast<double>(clock_) - steps * frameTime));
+  } else {
     clock_ -= frameTime;
-    changed = true;
-    switch (c.wrap) {
-      case WrapMode::Once:
-        if (frame_ + 1 >= n) {
-          finished_ = true;
-          clock_ = 0;
-        } else {
-          ++frame_;
-        }
-        break;
-      case WrapMode::Loop:
-        frame_ = (frame_ + 1) % n;
-        break;
-      case WrapMode::PingPong: {
-        // Frames 0, 1 .. n-1 .. 1 repeat.
-        const int period = std::max(1, 2 * n - 2);
-        pingStep_ = (pingStep_ + 1) % period;
-        frame_ = pingStep_ < n ? pingStep_ : period - pingStep_;
-        break;
-      }
-    }
-    if (finished_) break;
   }
-  if (changed) show();
+  switch (c.wrap) {
+    case WrapMode::Once:
+      if (steps >= static_cast<double>(n - frame_)) {
+        frame_ = n - 1;
+        finished_ = true;
+        clock_ = 0;
+      } else {
+        frame_ += static_cast<int>(steps);
+      }
+      break;
+    case WrapMode::Loop:
+      frame_ = static_cast<int>((frame_ + static_cast<long long>(std::fmod(steps, n))) % n);
+      break;
+    case WrapMode::PingPong: {
+      // Frames 0, 1 .. n-1 .. 1 repeat.
+      const int period = std::max(1, 2 * n - 2);
+      pingStep_ = static_cast<int>((pingStep_ + static_cast<long long>(std::fmod(steps, period))) % period);
+      frame_ = pingStep_ < n ? pingStep_ : period - pingStep_;
+      break;
+    }
+  }
+  show();
 }
 
 }  // namespace snack

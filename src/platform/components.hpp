@@ -106,6 +106,9 @@ class ParticleEffect : public ComponentOf<ParticleEffect> {
   static constexpr const char* kKind = "particle effect";
   const char* kindName() const override { return kKind; }
 
+  /// Particles alive at once, at most: memory stays bounded for any burst, rate and lifetime.
+  static constexpr std::size_t kMaxParticles = 2000;
+
   ParticleSettings settings;
   /// Starts emitting; an effect that is playing goes on as it is.
   void play();

@@ -66,7 +66,11 @@ std::string escape(std::string_view text, std::size_t maxChars, bool withQuotes)
 std::string printable(std::string_view text, std::size_t maxChars) { return escape(text, maxChars, false); }
 
 std::string inQuotes(std::string_view text, std::size_t maxChars) {
-  return "\"" + escape(text, maxChars, true) + "\"";
+  // Appended, not `"\"" + escape(...)`: GCC 12 at -O3 warns falsely (-Wrestrict) on that form.
+  std::string out(1, '"');
+  out += escape(text, maxChars, true);
+  out += '"';
+  return out;
 }
 
 }  // namespace snack

@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <unordered_set>
 
 #include "platform/argtween.hpp"
 #include "platform/behaviour.hpp"
 #include "platform/components.hpp"
 #include "platform/physics.hpp"
+#include "platform/printable.hpp"
 #include "platform/services.hpp"
 
 namespace snack {
@@ -23,17 +27,14 @@ namespace {
 
 // --- message helpers ---------------------------------------------------------------------
 
-std::string got(const json& j) {
-  std::string s = j.dump();
-  if (s.size() > 40) s = s.substr(0, 37) + "...";
-  return ", got " + s;
-}
-
-std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+// Names and text from the file go into messages through these: escaped and cut, so a hostile
+// or broken file can neither split the message line nor make it megabytes long.
+std::string quote(const std::string& s) { return inQuotes(s); }
+std::string got(const json& j) { return ", got " + briefJson(j); }
 
 // A JSON pointer step: "~" and "/" inside a key would otherwise make the path ambiguous.
 std::string step(const std::string& key) {
-  std::string out = "/";
+  std::string out;
   for (char c : key) {
     if (c == '~')
       out += "~0";
@@ -42,9 +43,13 @@ std::string step(const std::string& key) {
     else
       out += c;
   }
-  return out;
+  return "/" + printable(out);
 }
 std::string step(std::size_t index) { return "/" + std::to_string(index); }
+
+// Names longer than this get no "did you mean": the edit distance costs the product of the
+// two lengths, and nothing that long is a typo of a short name anyway.
+constexpr std::size_t kMaxHintName = 64;
 
 // Edits between two names, a swap of neighbours counting as one (the commonest typo).
 std::size_t editDistance(const std::string& a, const std::string& b) {
@@ -72,15 +77,17 @@ std::string hint(const std::string& name, const std::vector<std::string>& known,
   if (known.empty()) return std::string(" (there are no ") + what + ")";
   const std::string* best = nullptr;
   std::size_t bestD = 0;
-  for (auto& k : known) {
-    const std::size_t d = editDistance(name, k);
-    if (!best || d < bestD) best = &k, bestD = d;
-  }
+  if (name.size() <= kMaxHintName)
+    for (auto& k : known) {
+      if (k.size() > kMaxHintName) continue;
+      const std::size_t d = editDistance(name, k);
+      if (!best || d < bestD) best = &k, bestD = d;
+    }
   if (best && bestD <= std::max<std::size_t>(1, name.size() / 3))
-    return " (did you mean " + inQuotes(*best) + "?)";
+    return " (did you mean " + quote(*best) + "?)";
   if (known.size() > 24) return "";
   std::string list;
-  for (auto& k : known) list += (list.empty() ? "" : ", ") + k;
+  for (auto& k : known) list += (list.empty() ? "" : ", ") + printable(k);
   return std::string(" (") + what + ": " + list + ")";
 }
 
@@ -115,6 +122,39 @@ std::string parseReason(const std::string& what) {
 }
 
 // --- the reader of one scene file --------------------------------------------------------
+
+// What a number of scene data may be. The view is 10 units high: these leave room for any
+// scene while keeping what physics, tweens and the renderer compute from them finite, and
+// a double that does not fit a float never reaches a cast.
+struct Range {
+  double lo, hi;
+  const char* what;
+  bool above = false;  // lo itself is out
+};
+constexpr Range kPosition{-1000, 1000, "a position"};
+constexpr Range kAngle{-36000, 36000, "an angle in degrees"};
+constexpr Range kScale{-1000, 1000, "a scale"};
+constexpr Range kSize{0, 1000, "a size"};
+constexpr Range kPivot{-10, 10, "a pivot"};
+constexpr Range kOffset{-1000, 1000, "an offset"};
+constexpr Range kVelocity{-1000, 1000, "a velocity"};
+constexpr Range kSpeed{-1000, 1000, "a speed"};
+constexpr Range kGravityScale{-1000, 1000, "a gravity scale"};
+constexpr Range kDamping{0, 1000, "a damping"};
+constexpr Range kGravity{-1000, 1000, "a gravity"};
+constexpr Range kSeconds{0, 86400, "a number of seconds"};
+constexpr Range kRate{0, 10000, "particles per second"};
+constexpr Range kSpread{-360, 360, "a spread in degrees"};
+constexpr Range kTextSize{0, 100, "a text size"};
+constexpr Range kFps{0, 1000, "frames per second", true};
+constexpr Range kVolume{0, 1, "a volume"};
+constexpr int kMaxBurst = static_cast<int>(ParticleEffect::kMaxParticles);
+
+std::string numberText(double v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
 
 struct Enum {
   const char* name;
@@ -152,7 +192,7 @@ class Reader {
     // Names are checked last: a field or a tween may name an object further down the file.
     for (auto& r : namedObjects_)
       if (!names_.count(r.name))
-        fail(r.path, "no object named " + inQuotes(r.name) + " in this file" + r.note);
+        fail(r.path, "no object named " + quote(r.name) + " in this file" + r.note);
     return out;
   }
 
@@ -169,7 +209,7 @@ class Reader {
       for (const char* a : allowed) ok = ok || k == a;
       if (ok) continue;
       fail(path + step(k),
-           "unknown key " + inQuotes(k) + hint(k, {allowed.begin(), allowed.end()}, "known keys"));
+           "unknown key " + quote(k) + hint(k, {allowed.begin(), allowed.end()}, "known keys"));
     }
   }
 
@@ -205,16 +245,35 @@ class Reader {
     return out;
   }
 
+  // A number within its range, checked as the double the file holds, before it is a float.
+  float number(const json& v, const std::string& path, const Range& r) const {
+    if (!v.is_number()) fail(path, "expected a number" + got(v));
+    const double d = v.get<double>();
+    if ((r.above ? d > r.lo : d >= r.lo) && d <= r.hi) return static_cast<float>(d);
+    fail(path, std::string("expected ") + r.what +
+                   (r.above ? " above " + numberText(r.lo) + " and at most " + numberText(r.hi)
+                            : " from " + numberText(r.lo) + " to " + numberText(r.hi)) +
+                   got(v));
+  }
+  bool optNumber(const json& j, const char* key, const std::string& path, float& out, const Range& r) const {
+    auto* v = member(j, key);
+    if (v) out = number(*v, path + step(key), r);
+    return v != nullptr;
+  }
+
   // [x, y] or [x, y, z]; z takes `z` when left out (1 for scales, 0 otherwise).
-  Vec3 vec(const json& v, const std::string& path, float z) const {
+  Vec3 vec(const json& v, const std::string& path, float z, const Range& r) const {
     bool ok = v.is_array() && (v.size() == 2 || v.size() == 3);
     for (std::size_t i = 0; ok && i < v.size(); ++i) ok = v[i].is_number();
     if (!ok) fail(path, "expected [x, y] or [x, y, z] of numbers" + got(v));
-    return {v[0].get<float>(), v[1].get<float>(), v.size() == 3 ? v[2].get<float>() : z};
+    Vec3 out{0, 0, z};
+    for (std::size_t i = 0; i < v.size(); ++i) out[static_cast<int>(i)] = number(v[i], path + step(i), r);
+    return out;
   }
-  bool optVec(const json& j, const char* key, const std::string& path, Vec3& out, float z) const {
+  bool optVec(const json& j, const char* key, const std::string& path, Vec3& out, float z,
+              const Range& r) const {
     auto* v = member(j, key);
-    if (v) out = vec(*v, path + step(key), z);
+    if (v) out = vec(*v, path + step(key), z, r);
     return v != nullptr;
   }
 
@@ -248,15 +307,7 @@ class Reader {
         return true;
       }
     fail(path + step(key),
-         std::string("unknown ") + what + " " + inQuotes(v->get<std::string>()) + " (" + list + ")");
-  }
-
-  // A number that must not be negative (seconds, sizes, rates).
-  bool optNonNegative(const json& j, const char* key, const std::string& path, float& out,
-                      const char* what) const {
-    if (!opt(j, key, path, out)) return false;
-    if (out < 0) fail(path + step(key), std::string("expected ") + what + ", 0 or more" + got(j.at(key)));
-    return true;
+         std::string("unknown ") + what + " " + quote(v->get<std::string>()) + " (" + list + ")");
   }
 
   std::string sprite(const json& v, const std::string& path) const {
@@ -264,14 +315,14 @@ class Reader {
     value(v, path, name);
     if (!assets_.hasSprite(name))
       fail(path,
-           "unknown sprite " + inQuotes(name) + " (no " + assetDir() + "/sprites/" + name + ".svg or .png)");
+           "unknown sprite " + quote(name) + " (no " + assetDir() + "/sprites/" + printable(name) + ".svg or .png)");
     return name;
   }
   std::string clip(const json& v, const std::string& path) const {
     std::string name;
     value(v, path, name);
     if (!assets_.hasClip(name))
-      fail(path, "unknown clip " + inQuotes(name) + " (no " + assetDir() + "/sounds/" + name + ".wav)");
+      fail(path, "unknown clip " + quote(name) + " (no " + assetDir() + "/sounds/" + printable(name) + ".wav)");
     return name;
   }
   std::string assetDir() const {
@@ -291,9 +342,9 @@ class Reader {
     opt(j, "tag", path, o.tag);
     opt(j, "active", path, o.active);
     opt(j, "keepAlive", path, o.keepAlive);
-    optVec(j, "pos", path, o.pos, 0);
-    optVec(j, "rot", path, o.rot, 0);
-    optVec(j, "scale", path, o.scale, 1);
+    optVec(j, "pos", path, o.pos, 0, kPosition);
+    optVec(j, "rot", path, o.rot, 0, kAngle);
+    optVec(j, "scale", path, o.scale, 1, kScale);
 
     // The order components are attached in: the renderer before the animator that drives it.
     if (auto* v = member(j, "sprite")) o.components.push_back(spriteRenderer(*v, path + "/sprite"));
@@ -351,11 +402,11 @@ class Reader {
     unsigned color = 0;
     bool b = true;
     // A given size wins over the sprite's own, so it is set first.
-    if (optVec(j, "size", path, v, 0)) r->setSize(v);
+    if (optVec(j, "size", path, v, 0, kSize)) r->setSize(v);
     r->setSprite(sprite(required(j, "sprite", path), path + "/sprite"), assets_);
     if (opt(j, "order", path, order)) r->setOrder(order);
     if (opt(j, "visible", path, b)) r->setVisible(b);
-    if (optVec(j, "pivot", path, v, 0)) r->setPivot(v);
+    if (optVec(j, "pivot", path, v, 0, kPivot)) r->setPivot(v);
     if (optColor(j, "color", path, color)) r->setColor(color);
     if (opt(j, "flipX", path, b)) r->setFlipX(b);
     return r;
@@ -366,8 +417,8 @@ class Reader {
     auto c = std::make_shared<BoxCollider>();
     Vec3 v;
     bool b = true;
-    if (optVec(j, "size", path, v, 0)) c->setSize(v);
-    if (optVec(j, "center", path, v, 0)) c->setCenter(v);
+    if (optVec(j, "size", path, v, 0, kSize)) c->setSize(v);
+    if (optVec(j, "center", path, v, 0, kOffset)) c->setCenter(v);
     if (opt(j, "enabled", path, b)) c->setEnabled(b);
     if (opt(j, "trigger", path, b)) c->setTrigger(b);
     return c;
@@ -381,10 +432,10 @@ class Reader {
              {"kinematic", int(BodyType::Kinematic)},
              {"dynamic", int(BodyType::Dynamic)}},
             "body type");
-    opt(j, "gravityScale", path, p->gravityScale);
-    optNonNegative(j, "linearDamping", path, p->linearDamping, "a damping");
+    optNumber(j, "gravityScale", path, p->gravityScale, kGravityScale);
+    optNumber(j, "linearDamping", path, p->linearDamping, kDamping);
     opt(j, "fixedRotation", path, p->fixedRotation);
-    optVec(j, "velocity", path, p->initialVelocity, 0);
+    optVec(j, "velocity", path, p->initialVelocity, 0, kVelocity);
     bool on = true;
     if (opt(j, "enabled", path, on)) p->setEnabled(on);
     return p;
@@ -396,17 +447,19 @@ class Reader {
           "endSize", "color", "endColor", "sprite", "order", "loop", "enabled"});
     auto p = std::make_shared<ParticleEffect>();
     ParticleSettings& s = p->settings;
-    if (opt(j, "burst", path, s.burst) && s.burst < 0)
-      fail(path + "/burst", "expected a particle count, 0 or more");
-    optNonNegative(j, "rate", path, s.rate, "particles per second");
-    optNonNegative(j, "duration", path, s.duration, "a number of seconds");
-    optNonNegative(j, "lifetime", path, s.lifetime, "a number of seconds");
-    opt(j, "speed", path, s.speed);
-    opt(j, "spread", path, s.spread);
-    opt(j, "direction", path, s.direction);
-    opt(j, "gravity", path, s.gravity);
-    optNonNegative(j, "size", path, s.size, "a size");
-    optNonNegative(j, "endSize", path, s.endSize, "a size");
+    // A burst beyond the live cap would only be cut short.
+    if (opt(j, "burst", path, s.burst) && (s.burst < 0 || s.burst > kMaxBurst))
+      fail(path + "/burst",
+           "expected a particle count from 0 to " + std::to_string(kMaxBurst) + got(j.at("burst")));
+    optNumber(j, "rate", path, s.rate, kRate);
+    optNumber(j, "duration", path, s.duration, kSeconds);
+    optNumber(j, "lifetime", path, s.lifetime, kSeconds);
+    optNumber(j, "speed", path, s.speed, kSpeed);
+    optNumber(j, "spread", path, s.spread, kSpread);
+    optNumber(j, "direction", path, s.direction, kAngle);
+    optNumber(j, "gravity", path, s.gravity, kGravity);
+    optNumber(j, "size", path, s.size, kSize);
+    optNumber(j, "endSize", path, s.endSize, kSize);
     optColor(j, "color", path, s.color);
     optColor(j, "endColor", path, s.endColor);
     if (auto* v = member(j, "sprite")) {
@@ -424,8 +477,7 @@ class Reader {
     keys(j, path, {"clip", "volume", "loop", "playOnStart", "enabled"});
     auto s = std::make_shared<SoundSource>();
     s->setClip(clip(required(j, "clip", path), path + "/clip"), assets_);
-    if (opt(j, "volume", path, s->volume) && (s->volume < 0 || s->volume > 1))
-      fail(path + "/volume", "expected a volume from 0 to 1" + got(j.at("volume")));
+    optNumber(j, "volume", path, s->volume, kVolume);
     opt(j, "loop", path, s->loop);
     opt(j, "playOnStart", path, s->playOnStart);
     bool on = true;
@@ -438,7 +490,7 @@ class Reader {
     auto t = std::make_shared<TextMesh>();
     std::string s;
     if (opt(j, "text", path, s)) t->setText(std::move(s));
-    optNonNegative(j, "size", path, t->size, "a size");
+    optNumber(j, "size", path, t->size, kTextSize);
     optColor(j, "color", path, t->color);
     optColor(j, "outline", path, t->outline);
     optEnum(j, "align", path, t->align,
@@ -464,14 +516,13 @@ class Reader {
         AnimationClip clip;
         clip.name = req<std::string>(c, "name", cpath);
         for (auto& other : a->clips)
-          if (other.name == clip.name) fail(cpath + "/name", "a second clip named " + inQuotes(clip.name));
+          if (other.name == clip.name) fail(cpath + "/name", "a second clip named " + quote(clip.name));
         const json& frames = required(c, "frames", cpath);
         if (!frames.is_array() || frames.empty())
           fail(cpath + "/frames", "expected a list of sprite names" + got(frames));
         for (std::size_t f = 0; f < frames.size(); ++f)
           clip.frames.push_back(sprite(frames[f], cpath + "/frames" + step(f)));
-        if (opt(c, "fps", cpath, clip.fps) && clip.fps <= 0)
-          fail(cpath + "/fps", "expected frames per second above 0" + got(c.at("fps")));
+        optNumber(c, "fps", cpath, clip.fps, kFps);
         optEnum(c, "wrap", cpath, clip.wrap,
                 {{"once", int(WrapMode::Once)},
                  {"loop", int(WrapMode::Loop)},
@@ -485,7 +536,7 @@ class Reader {
       std::vector<std::string> names;
       for (auto& c : a->clips) names.push_back(c.name);
       fail(path + "/default",
-           "no clip named " + inQuotes(a->defaultClip) + hint(a->defaultClip, names, "clips"));
+           "no clip named " + quote(a->defaultClip) + hint(a->defaultClip, names, "clips"));
     }
     opt(j, "playOnStart", path, a->playOnStart);
     if (a->playOnStart && a->clips.empty()) fail(path + "/playOnStart", "there is no clip to play");
@@ -503,23 +554,23 @@ class Reader {
     c.behaviour = req<std::string>(j, "behaviour", path);
     const BehaviourType* t = registry_.find(c.behaviour);
     if (!t)
-      fail(path + "/behaviour", "unknown behaviour type " + inQuotes(c.behaviour) + typeHint(c.behaviour));
+      fail(path + "/behaviour", "unknown behaviour type " + quote(c.behaviour) + typeHint(c.behaviour));
     c.op = req<std::string>(j, "op", path);
     c.hasArg = opt(j, "arg", path, c.arg);
     const bool plain = t->ops.count(c.op) != 0, withArg = t->intOps.count(c.op) != 0;
     if (c.hasArg && !withArg) {
       if (plain)
         fail(path + "/arg",
-             "operation " + inQuotes(c.op) + " of " + inQuotes(c.behaviour) + " takes no number");
-      fail(path + "/op", "behaviour " + inQuotes(c.behaviour) + " has no operation " + inQuotes(c.op) +
+             "operation " + quote(c.op) + " of " + quote(c.behaviour) + " takes no number");
+      fail(path + "/op", "behaviour " + quote(c.behaviour) + " has no operation " + quote(c.op) +
                              " that takes a number" +
                              hint(c.op, keysOf(t->intOps), "operations with a number"));
     }
     if (!c.hasArg && !plain) {
       if (withArg)
         fail(path + "/op",
-             "operation " + inQuotes(c.op) + " of " + inQuotes(c.behaviour) + " needs a number (\"arg\")");
-      fail(path + "/op", "behaviour " + inQuotes(c.behaviour) + " has no operation " + inQuotes(c.op) +
+             "operation " + quote(c.op) + " of " + quote(c.behaviour) + " needs a number (\"arg\")");
+      fail(path + "/op", "behaviour " + quote(c.behaviour) + " has no operation " + quote(c.op) +
                              hint(c.op, keysOf(t->ops), "operations"));
     }
     return c;
@@ -533,7 +584,7 @@ class Reader {
     keys(j, path, {"type", "enabled", "fields"});
     const std::string type = req<std::string>(j, "type", path);
     const BehaviourType* t = registry_.find(type);
-    if (!t) fail(path + "/type", "unknown behaviour type " + inQuotes(type) + typeHint(type));
+    if (!t) fail(path + "/type", "unknown behaviour type " + quote(type) + typeHint(type));
     std::shared_ptr<Behaviour> b = registry_.create(type);
     bool on = true;
     if (opt(j, "enabled", path, on)) b->setEnabled(on);
@@ -544,7 +595,7 @@ class Reader {
       for (auto& [name, v] : fields->items()) {
         auto it = t->fields.find(name);
         if (it == t->fields.end())
-          fail(fpath + step(name), "unknown field " + inQuotes(name) + " of behaviour " + inQuotes(type) +
+          fail(fpath + step(name), "unknown field " + quote(name) + " of behaviour " + quote(type) +
                                        hint(name, keysOf(t->fields), "fields"));
         // Field readers say what they expected; the place is ours to add.
         try {
@@ -552,9 +603,9 @@ class Reader {
         } catch (const DataError& e) {
           fail(fpath + step(name), e.what());
         } catch (const json::exception& e) {
-          fail(fpath + step(name), parseReason(e.what()));
+          fail(fpath + step(name), printable(parseReason(e.what()), 160));
         } catch (const std::exception& e) {
-          fail(fpath + step(name), e.what());
+          fail(fpath + step(name), printable(e.what(), 160));
         }
       }
     }
@@ -564,7 +615,7 @@ class Reader {
         if (f.name.empty()) return;
         std::string where = refPath(fields, path, f.name);
         // Not written in the file: the type's own default names it.
-        std::string note = where == path ? " (a field's default in " + inQuotes(type) + ")" : "";
+        std::string note = where == path ? " (a field's default in " + quote(type) + ")" : "";
         namedObjects_.push_back({f.name, std::move(where), std::move(note)});
       });
     return b;
@@ -612,27 +663,29 @@ class Reader {
       case TweenProp::Y:
       case TweenProp::LocalY:
       case TweenProp::XScale:
-      case TweenProp::YScale: {
-        float v = 0;
-        value(to, path + "/to", v);
-        p.to = {v, 0, 0};
+      case TweenProp::YScale:
+        p.to = {number(to, path + "/to", p.prop == TweenProp::XScale || p.prop == TweenProp::YScale ? kScale
+                                                                                                      : kPosition),
+                0, 0};
         break;
-      }
       case TweenProp::Scale:
-        p.to = vec(to, path + "/to", 1);
+        p.to = vec(to, path + "/to", 1, kScale);
+        break;
+      case TweenProp::Rotation:
+        p.to = vec(to, path + "/to", 0, kAngle);
         break;
       default:
-        p.to = vec(to, path + "/to", 0);
+        p.to = vec(to, path + "/to", 0, kPosition);
     }
-    optNonNegative(j, "duration", path, p.duration, "a number of seconds");
-    optNonNegative(j, "delay", path, p.delay, "a number of seconds");
+    optNumber(j, "duration", path, p.duration, kSeconds);
+    optNumber(j, "delay", path, p.delay, kSeconds);
     if (auto* e = member(j, "ease")) {
       std::string name;
       value(*e, path + "/ease", name);
       auto parsed = parseEase(name);
       if (!parsed)
         fail(path + "/ease",
-             "unknown ease " + inQuotes(name) + " (such as \"Linear\", \"OutQuad\", \"OutBack\")");
+             "unknown ease " + quote(name) + " (such as \"Linear\", \"OutQuad\", \"OutBack\")");
       p.ease = *parsed;
     }
     if (opt(j, "loops", path, p.loops) && p.loops != -1 && p.loops < 1)
@@ -661,23 +714,28 @@ class Reader {
   std::vector<NamedObject> namedObjects_;
 };
 
+// Thrown by the parse at a list or object nested too deep; parseJson finds where it is.
+struct TooDeep {};
+
 // JSON itself lets a key repeat and keeps the last value: a pasted block with a second
-// "sprite", or a second group "3", would silently drop the first. The parse watches for it.
+// "sprite", or a second group "3", would silently drop the first. The parse watches for it,
+// and stops a file nested deeper than the readers (and messages) may recurse.
 class DuplicateKeys {
  public:
   explicit DuplicateKeys(const std::string& file) : file_(file) {}
-  bool operator()(int, json::parse_event_t ev, json& parsed) {
+  bool operator()(int depth, json::parse_event_t ev, json& parsed) {
     using E = json::parse_event_t;
     switch (ev) {
       case E::object_start:
       case E::array_start:
+        if (depth >= kMaxSceneNesting) throw TooDeep{};
         stack_.push_back({ev == E::array_start, 0, {}, {}});
         break;
       case E::key: {
         Frame& f = stack_.back();
         f.key = parsed.get<std::string>();
         if (!f.keys.insert(f.key).second)
-          throw DataError(file_ + ": " + path() + ": the key " + inQuotes(f.key) + " appears twice");
+          throw DataError(file_ + ": " + path() + ": the key " + quote(f.key) + " appears twice");
         break;
       }
       case E::value:
@@ -711,14 +769,71 @@ class DuplicateKeys {
   std::vector<Frame> stack_;
 };
 
+// Scans the text as JSON's lexer does, outside strings only: `visit(offset, c)` sees every
+// other byte and returns true to stop there. Used after a parse failed, to find the place
+// nlohmann does not report.
+template <class F>
+std::size_t scanJson(const std::string& text, F visit) {
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (visit(i, c)) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+// The list or object that opens one level more than the nesting limit.
+std::size_t tooDeepAt(const std::string& text) {
+  int depth = 0;
+  return scanJson(text, [&](std::size_t, char c) {
+    if (c == '[' || c == '{') return ++depth > kMaxSceneNesting;
+    if (c == ']' || c == '}') --depth;
+    return false;
+  });
+}
+
+// The first number beyond a double's range (nlohmann reports it without a place), and its text.
+std::pair<std::size_t, std::string> hugeNumberAt(const std::string& text) {
+  std::string token;
+  const std::size_t at = scanJson(text, [&](std::size_t i, char c) {
+    if (c != '-' && !std::isdigit(static_cast<unsigned char>(c))) return false;
+    if (i > 0 && (std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '.' ||
+                  text[i - 1] == '+' || text[i - 1] == '-'))
+      return false;  // inside a number already looked at
+    const std::size_t end = text.find_first_not_of("0123456789+-.eE", i);
+    token = text.substr(i, end == std::string::npos ? std::string::npos : end - i);
+    return !std::isfinite(std::strtod(token.c_str(), nullptr));
+  });
+  return {at, at == std::string::npos ? std::string() : token};
+}
+
 json parseJson(const std::string& text, const std::string& file) {
+  auto at = [&](std::size_t offset) {
+    const auto [line, column] = lineColumn(text, offset);
+    return file + ": line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+  };
   try {
     return json::parse(text, DuplicateKeys(file));
+  } catch (const TooDeep&) {
+    throw DataError(at(tooDeepAt(text)) + "lists and objects nested more than " +
+                    std::to_string(kMaxSceneNesting) + " deep");
   } catch (const json::parse_error& e) {
-    // nlohmann counts the bytes read up to and including the offending one.
-    const auto [line, column] = lineColumn(text, e.byte == 0 ? 0 : e.byte - 1);
-    throw DataError(file + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
-                    ": invalid JSON: " + parseReason(e.what()));
+    // nlohmann counts the bytes read up to and including the offending one. Its message
+    // quotes the last token read, which may be a whole long string: it is cut.
+    throw DataError(at(e.byte == 0 ? 0 : e.byte - 1) + "invalid JSON: " + printable(parseReason(e.what()), 160));
+  } catch (const json::out_of_range& e) {
+    const auto [offset, token] = hugeNumberAt(text);
+    if (offset == std::string::npos) throw DataError(file + ": invalid JSON: " + printable(e.what(), 160));
+    throw DataError(at(offset) + "invalid JSON: number out of range, got " + printable(token));
   }
 }
 
@@ -732,6 +847,55 @@ std::string readText(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+// --- messages ----------------------------------------------------------------------------
+
+namespace {
+
+// Appends the JSON text of `j` until `out` holds more than `budget` bytes.
+void appendBrief(const json& j, std::string& out, std::size_t budget) {
+  if (out.size() > budget) return;
+  switch (j.type()) {
+    case json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (auto& v : j) {
+        if (out.size() > budget) return;
+        if (!first) out += ',';
+        first = false;
+        appendBrief(v, out, budget);
+      }
+      out += ']';
+      break;
+    }
+    case json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (auto& [k, v] : j.items()) {
+        if (out.size() > budget) return;
+        if (!first) out += ',';
+        first = false;
+        out += inQuotes(k, budget) + ':';
+        appendBrief(v, out, budget);
+      }
+      out += '}';
+      break;
+    }
+    case json::value_t::string:
+      out += inQuotes(j.get_ref<const std::string&>(), budget);
+      break;
+    default:
+      out += j.dump();  // numbers, true, false, null: short
+  }
+}
+
+}  // namespace
+
+std::string briefJson(const json& j, std::size_t maxChars) {
+  std::string text;
+  appendBrief(j, text, maxChars + 8);
+  return printable(text, maxChars);
+}
 
 // --- SceneLoader -------------------------------------------------------------------------
 
@@ -759,7 +923,7 @@ SceneCatalogue SceneCatalogue::loadDir(const std::filesystem::path& sceneDir, co
   };
   if (!doc.is_object()) fail("/", "expected an object" + got(doc));
   for (auto& [k, v] : doc.items())
-    if (k != "scenes") fail(step(k), "unknown key " + inQuotes(k) + " (known keys: scenes)");
+    if (k != "scenes") fail(step(k), "unknown key " + quote(k) + " (known keys: scenes)");
   auto it = doc.find("scenes");
   if (it == doc.end()) fail("/", "missing key \"scenes\"");
   if (!it->is_array() || it->empty())
@@ -775,9 +939,14 @@ SceneCatalogue SceneCatalogue::loadDir(const std::filesystem::path& sceneDir, co
     // A scene name is the stem of a file in this folder, never a path to elsewhere.
     if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
       fail(path, "expected a scene name (the stem of a file in " + sceneDir.string() + ")" + got(v));
-    if (!seen.insert(name).second) fail(path, "scene " + inQuotes(name) + " is listed twice");
+    if (!seen.insert(name).second) fail(path, "scene " + quote(name) + " is listed twice");
     const std::filesystem::path file = sceneDir / (name + ".json");
-    if (!std::filesystem::is_regular_file(file)) fail(path, "no scene file " + file.string());
+    // The name is the file's: one the system refuses (too long, say) is the list's fault.
+    std::error_code ec;
+    const bool found = std::filesystem::is_regular_file(file, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+      fail(path, "cannot read the scene file for " + quote(name) + ": " + ec.message());
+    if (!found) fail(path, "no scene file " + printable(file.string(), 200));
     cat.add(loader.loadFile(file));
   }
   return cat;

@@ -17,6 +17,15 @@ class AssetCatalogue;
 
 /// One object of a scene file, ready to instantiate: its components (behaviours included)
 /// are configured prototypes that instantiation clones.
+/// A value of scene data as messages show it: its JSON text cut after about `maxChars`
+/// characters (never inside a UTF-8 character), built without writing out the rest of a big
+/// value.
+std::string briefJson(const nlohmann::json& j, std::size_t maxChars = 40);
+
+/// Lists and objects nested deeper than this make a file unreadable: nothing the game draws
+/// needs more, and the readers recurse.
+inline constexpr int kMaxSceneNesting = 64;
+
 struct ObjectSpec {
   std::string name;
   std::string tag;
