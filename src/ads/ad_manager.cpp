@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "minigame/minigame.hpp"
 #include "platform/errors.hpp"
 
 namespace snack {
@@ -69,7 +68,11 @@ void AdManager::initialize() {
   nimboAdsID = aSNimboAdsID.empty() ? engine().settings().adGameId : aSNimboAdsID;
 }
 
-void AdManager::ShowSequence(int sequenceId) {
+void AdManager::ShowSequence(int sequenceId) { ShowSequence(sequenceId, {}); }
+
+void AdManager::ShowSequence(int sequenceId, RewardedVideoReply reply) {
+  // A later request replaces the reply: its outcome is no longer the earlier asker's.
+  reply_ = std::move(reply);
   if (sequenceId < 0 || sequenceId > static_cast<int>(adSequences.size()) - 1) return;
   currentSeqNum = sequenceId;
   AdSequence& s = adSequences[static_cast<std::size_t>(sequenceId)];
@@ -129,11 +132,15 @@ bool AdManager::ShowNimboRewardedVideo(const std::string& zone) {
   const std::string placement = zone;  // empty: the SDK's default placement
   if (sdk.isReady(placement)) {
     auto self = std::static_pointer_cast<AdManager>(shared_from_this());
-    sdk.show(placement, [self](AdResult r) { self->AdCallbackhandler(r); });
+    // The outcome belongs to this request's asker, whatever is asked in the meantime.
+    sdk.show(placement, [self, finished = reply_.finished](AdResult r) {
+      self->AdCallbackhandler(r);
+      if (r == AdResult::Finished && finished) self->engine().guard(finished);
+    });
     return true;
   }
-  // No mini-game is running when the rewarded network is asked outside it: nobody to tell.
-  if (minigame* m = minigame::instance()) m->Error404();
+  // Asked outside the catch game, the rewarded network has nobody to tell.
+  if (reply_.unavailable) engine().guard([&] { reply_.unavailable(); });
   return false;
 }
 
@@ -147,7 +154,6 @@ void AdManager::AdCallbackhandler(AdResult result) {
       break;
     case AdResult::Finished:
       engine().log("Ad Finished. Rewarding player...");
-      if (minigame* m = minigame::instance()) m->Adshow();
       break;
   }
 }
@@ -173,7 +179,7 @@ void registerAds(BehaviourRegistry& registry) {
       .field("aSChartboostID", &AdManager::aSChartboostID)
       .field("aSChartboostSignature", &AdManager::aSChartboostSignature)
       .field("aSNimboAdsID", &AdManager::aSNimboAdsID)
-      .op("ShowSequence", &AdManager::ShowSequence)
+      .op("ShowSequence", static_cast<void (AdManager::*)(int)>(&AdManager::ShowSequence))
       .op("ShowBanner", &AdManager::ShowBanner)
       .op("HideBanner", &AdManager::HideBanner);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,13 @@ namespace snack {
 /// process: an object of scene data that keeps itself alive across scene loads.
 class AdManager : public BehaviourOf<AdManager> {
  public:
+  /// What the asker of a rewarded video wants to hear: the video could not be shown, or it
+  /// was watched to the end. The catch game hands these over, so ads never know the catch game.
+  struct RewardedVideoReply {
+    std::function<void()> unavailable;
+    std::function<void()> finished;
+  };
+
   int currentSeqNum = 0;
   std::vector<AdSequence> adSequences;
   bool admobBanner = false;  // banner settings: nothing shows banners
@@ -33,7 +41,10 @@ class AdManager : public BehaviourOf<AdManager> {
   void start() override;
 
   /// Requests an advert from sequence `sequenceId`: its next network, with one failover.
+  /// A rewarded video shown for this request tells nobody how it went.
   void ShowSequence(int sequenceId);
+  /// The same, telling `reply` how a rewarded video shown for this request went.
+  void ShowSequence(int sequenceId, RewardedVideoReply reply);
   /// True when the network showed its advert or had nothing to show.
   bool showAdNetwork(AdNetwork currNetwork);
   /// Shows the failover network of the sequence last requested, unless it is `current`.
@@ -52,6 +63,7 @@ class AdManager : public BehaviourOf<AdManager> {
   static AdManager* registered(Engine& engine);
   static std::weak_ptr<AdManager> _instance;
   bool leaving_ = false;  // a second copy that removes itself
+  RewardedVideoReply reply_;  // of the request being made
 };
 
 void registerAds(BehaviourRegistry& registry);

@@ -209,7 +209,14 @@ Sequence minigame::Toy() {
 void minigame::Rewardad() {
   AdManager* ads = AdManager::Instance(engine());
   if (!ads) throw MissingObject("no ad manager to show the rewarded video");
-  ads->ShowSequence(1);
+  // The reply reaches this catch game only while it is still there.
+  std::weak_ptr<minigame> self = std::static_pointer_cast<minigame>(shared_from_this());
+  auto live = [self]() -> minigame* {
+    auto m = self.lock();
+    return m && m->owner() && !m->owner()->destroyed() ? m.get() : nullptr;
+  };
+  ads->ShowSequence(1, {.unavailable = [live] { if (minigame* m = live()) m->Error404(); },
+                        .finished = [live] { if (minigame* m = live()) m->Adshow(); }});
 }
 
 void minigame::Error404() {

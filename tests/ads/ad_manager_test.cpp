@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/registry.hpp"
+#include "minigame/minigame.hpp"
 #include "platform/scene.hpp"
 #include "support/headless.hpp"
 
@@ -85,6 +86,7 @@ struct Ads : ::testing::Test {
     engine->setCatalogue(std::move(cat));
     engine->loadSceneNow("Fixture");
   }
+  minigame& miniGame() { return engine->findBehaviour<minigame>("minigame"); }
   AdManager& manager() {
     return static_cast<AdManager&>(engine->behaviourOf(engine->find("Ads"), "AdManager"));
   }
@@ -202,7 +204,8 @@ constexpr const char* kMiniGame = R"(,
   { "name": "pass panel", "active": false })";
 
 TEST_F(Ads, WithTheRewardedVideoNotReadyTheMiniGameHearsBeforeAnyFailoverAdvert) {
-  load(R"([ { "adSequence": ["NIMBOADSREWARDEDVIDEO"], "failOver": "NIMBOADS", "skipFirst": false } ])",
+  load(R"([ { "adSequence": ["EMPTY"] },
+            { "adSequence": ["NIMBOADSREWARDEDVIDEO"], "failOver": "NIMBOADS", "skipFirst": false } ])",
        kMiniGame);
   sdk.unready = {"rewardedVideo"};
   std::vector<std::pair<bool, bool>> panelsAtShow;  // ads panel, retry panel
@@ -210,7 +213,7 @@ TEST_F(Ads, WithTheRewardedVideoNotReadyTheMiniGameHearsBeforeAnyFailoverAdvert)
     panelsAtShow.emplace_back(engine->tryFindAny("ads panel")->activeSelf(),
                               engine->tryFindAny("retry panel")->activeSelf());
   };
-  manager().ShowSequence(0);
+  miniGame().Rewardad();
   EXPECT_EQ(sdk.calls, (Lines{"initialize 4000000", "ready 'rewardedVideo'", "ready ''", "show ''"}));
   EXPECT_EQ(panelsAtShow, (std::vector<std::pair<bool, bool>>{{false, true}}));
 }
@@ -235,8 +238,9 @@ TEST_F(Ads, TheRewardedVideosOutcomeArrivesInALaterFrameAndOnlyAFinishedOneRewar
               { "adSequence": ["NIMBOADSREWARDEDVIDEO"], "skipFirst": false } ])",
          kMiniGame);
     log.lines.clear();
-    manager().ShowSequence(1);
-    EXPECT_EQ(texts(), (Lines{"0", "NIMBOADSREWARDEDVIDEO"}));  // nothing inside the show itself
+    miniGame().Rewardad();
+    // Finding the manager logs its initialize; nothing comes inside the show itself.
+    EXPECT_EQ(texts(), (Lines{"initialize called...", "0", "NIMBOADSREWARDEDVIDEO"}));
     EXPECT_TRUE(engine->tryFindAny("ads panel")->activeSelf());
     // The outcome comes with the next frame's delivery, on the main thread.
     const std::size_t before = log.lines.size();
@@ -264,6 +268,24 @@ TEST_F(Ads, ARewardedVideoOutsideTheMiniGameTellsNobodyAndBreaksNothing) {
     const auto lines = texts();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Ad Finished. Rewarding player..."), ready ? 1 : 0);
   }
+}
+
+TEST_F(Ads, TheRewardGoesToTheCatchGameThatAskedEvenAfterALaterRequest) {
+  load(R"([ { "adSequence": ["NIMBOADSREWARDEDVIDEO"], "skipFirst": false },
+            { "adSequence": ["NIMBOADSREWARDEDVIDEO"], "skipFirst": false } ])",
+       kMiniGame);
+  sdk.result = AdResult::Finished;
+  miniGame().Rewardad();
+  // Another request before the outcome arrives (its own video is unavailable): not the catch
+  // game's, so it neither hears of that one nor loses the reward of its own.
+  sdk.unready = {"rewardedVideo"};
+  manager().ShowSequence(0);
+  EXPECT_TRUE(engine->tryFindAny("ads panel")->activeSelf());
+  EXPECT_FALSE(engine->tryFindAny("retry panel")->activeSelf());
+  sdk.deliver();
+  EXPECT_TRUE(engine->tryFindAny("pass panel")->activeSelf());
+  EXPECT_FALSE(engine->tryFindAny("retry panel")->activeSelf());
+  EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(Ads, RequestsOutsideTheSequencesDoNothing) {
