@@ -1,6 +1,5 @@
 #include "app/window.hpp"
 
-#include <SDL.h>
 
 #include <algorithm>
 #include <iostream>

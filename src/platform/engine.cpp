@@ -317,6 +317,7 @@ void Engine::load(std::shared_ptr<const SceneData> scene) {
   std::vector<GameObject*> roots;
   for (auto& spec : scene_->objects) roots.push_back(&instantiate(spec));
   for (GameObject* r : roots) resolveRefs(*r);
+  for (auto& fn : sceneLoaded_) guard([&] { fn(*this); });
 }
 
 void Engine::clearScene() {

@@ -86,6 +86,10 @@ class Engine {
   const std::string& sceneName() const { return sceneName_; }
   int buildIndex() const { return buildIndex_; }
   const std::optional<std::string>& pendingLoad() const { return pendingLoad_; }
+  /// Runs after every scene load, once the scene's objects exist and their object fields are
+  /// resolved, before any of them starts (inside a handler boundary): where a scene's own
+  /// checks go, such as the names a station's code looks up.
+  void addSceneLoadedListener(std::function<void(Engine&)> fn) { sceneLoaded_.push_back(std::move(fn)); }
 
   // --- objects -----------------------------------------------------------------------
   GameObject& create(const std::string& name, GameObject* parent = nullptr);
@@ -227,6 +231,7 @@ class Engine {
   std::shared_ptr<const SceneData> scene_;
   std::string sceneName_;
   int buildIndex_ = -1;
+  std::vector<std::function<void(Engine&)>> sceneLoaded_;
   std::uint64_t nextSerial_ = 1;
 
   TweenManager tweens_;

@@ -42,11 +42,17 @@ struct Shape {
   bool operator==(const Shape&) const = default;
 };
 
+// Box2D asserts on what is not finite. Scene data is bounded, but a deep chain of scales is
+// not: far beyond any scene a body takes no part, and a shape is held to this size.
+constexpr float kMaxWorld = 1e7f;
+bool withinWorld(float v) { return std::abs(v) < kMaxWorld; }  // false for NaN
+float bounded(float v, float lo) { return v != v ? lo : std::clamp(v, lo, kMaxWorld); }
+
 Shape shapeOf(const GameObject& o, const BoxCollider& col) {
   const Vec3 s = o.transform().lossyScale();
   const Vec3 size = col.size(), c = col.center();
-  return {std::max(std::abs(size.x * s.x) * 0.5f, kMinHalfExtent),
-          std::max(std::abs(size.y * s.y) * 0.5f, kMinHalfExtent), c.x * s.x, c.y * s.y, col.isTrigger()};
+  return {bounded(std::abs(size.x * s.x) * 0.5f, kMinHalfExtent), bounded(std::abs(size.y * s.y) * 0.5f, kMinHalfExtent),
+          bounded(c.x * s.x, -kMaxWorld), bounded(c.y * s.y, -kMaxWorld), col.isTrigger()};
 }
 
 }  // namespace
@@ -245,11 +251,11 @@ void PhysicsWorld::syncOne(GameObject* o) {
     auto* pb = o->tryGet<PhysicsBody>();
     if (!pb) return;
     auto* col = o->tryGet<BoxCollider>();
-    const bool on =
-        col && !col->removed() && col->enabled() && !pb->removed() && pb->enabled() && o->activeInHierarchy();
-    if (!pb->body_ && !on) return;  // made when it first takes part
     const Vec3 pos = o->position();
     const float angle = o->transform().euler().z;
+    const bool on = col && !col->removed() && col->enabled() && !pb->removed() && pb->enabled() &&
+                    o->activeInHierarchy() && withinWorld(pos.x) && withinWorld(pos.y) && withinWorld(angle);
+    if (!pb->body_ && !on) return;  // made when it first takes part
 
     if (!pb->body_) {
       const Shape shape = shapeOf(*o, *col);

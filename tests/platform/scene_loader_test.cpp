@@ -2,8 +2,11 @@
 // scene folder loads.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -14,6 +17,7 @@
 #include "platform/components.hpp"
 #include "platform/physics.hpp"
 #include "platform/scene.hpp"
+#include "platform/sdl/screenshot.hpp"
 #include "platform/services.hpp"
 #include "support/headless.hpp"
 
@@ -357,7 +361,7 @@ TEST_F(SceneLoaderTest, BrokenDocumentsNameFilePathAndExpectation) {
       {one(R"({"name": "a", "particles": {"sprite": "spark"}})"),
        "/objects/0/particles/sprite: unknown sprite \"spark\""},
       {one(R"({"name": "a", "particles": {"lifetime": -1}})"),
-       "/objects/0/particles/lifetime: expected a number of seconds, 0 or more, got -1"},
+       "/objects/0/particles/lifetime: expected a number of seconds from 0 to 86400, got -1"},
       {one(R"({"name": "a", "sprite": {"sprite": "bowl"},
                "animator": {"clips": [{"name": "m", "frames": ["mix-1", "mix-3"]}]}})"),
        "/objects/0/animator/clips/0/frames/1: unknown sprite \"mix-3\""},
@@ -425,7 +429,7 @@ TEST_F(SceneLoaderTest, BrokenDocumentsNameFilePathAndExpectation) {
       {entry(R"("property": "x", "to": 1, "loops": 0)"),
        "/groups/3/0/loops: expected a loop count of 1 or more, or -1 for endless, got 0"},
       {entry(R"("property": "x", "to": 1, "duration": -1)"),
-       "/groups/3/0/duration: expected a number of seconds, 0 or more, got -1"},
+       "/groups/3/0/duration: expected a number of seconds from 0 to 86400, got -1"},
       {R"({"objects": [{"name": "a"}], "groups": {"3": [{"target": "flour", "property": "x", "to": 1}]}})",
        "/groups/3/0/target: no object named \"flour\" in this file"},
       {entry(R"("property": "x", "to": 1,
@@ -474,6 +478,187 @@ TEST_F(SceneLoaderTest, KeysWithSlashesStayUnambiguousInThePath) {
   EXPECT_THAT(
       errorOf(R"({"groups": {"a/b": [{"target": "x", "property": "x", "to": 1}]}})"),
       ::testing::StartsWith("assets/scenes/Scene1.json: /groups/a~1b/0/target: no object named \"x\""));
+}
+
+// --- numbers, nesting and sizes a file may not exceed ------------------------------------------
+
+// Each range in turn: its number as the file holds it is refused before anything converts it
+// (a double beyond a float, or an int, is undefined to convert; huge positions and sizes reach
+// Box2D's assertions, huge rates and frame rates hang or overflow a frame).
+TEST_F(SceneLoaderTest, NumbersOutsideTheirRangeAreRefusedWithTheRange) {
+  const std::string F = "assets/scenes/Scene1.json: ";
+  const std::string sprite = R"("sprite": {"sprite": "bowl"}, )";
+  auto clip = [&](const std::string& fps) {
+    return one(R"({"name": "a", )" + sprite + R"("animator": {"clips": [{"name": "m", "frames": ["mix-1"], "fps": )" +
+               fps + "}]}}");
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {one(R"({"name": "a", "pos": [1e39, 0]})"), "/objects/0/pos/0: expected a position from -1000 to 1000, got 1e+39"},
+      {one(R"({"name": "a", "pos": [0, -1000.5, 0]})"),
+       "/objects/0/pos/1: expected a position from -1000 to 1000, got -1000.5"},
+      {one(R"({"name": "a", "pos": [0, 0, 18446744073709551615]})"),
+       "/objects/0/pos/2: expected a position from -1000 to 1000, got 18446744073709551615"},
+      {one(R"({"name": "a", "rot": [0, 0, 1e6]})"),
+       "/objects/0/rot/2: expected an angle in degrees from -36000 to 36000, got 1000000.0"},
+      {one(R"({"name": "a", "scale": [1, 1e39]})"), "/objects/0/scale/1: expected a scale from -1000 to 1000, got 1e+39"},
+      {one(R"({"name": "a", "children": [{"name": "b", "scale": [-2000, 1]}]})"),
+       "/objects/0/children/0/scale/0: expected a scale from -1000 to 1000, got -2000"},
+      {one(R"({"name": "a", "sprite": {"sprite": "bowl", "size": [1e39, 1]}})"),
+       "/objects/0/sprite/size/0: expected a size from 0 to 1000, got 1e+39"},
+      {one(R"({"name": "a", "sprite": {"sprite": "bowl", "size": [1, -1]}})"),
+       "/objects/0/sprite/size/1: expected a size from 0 to 1000, got -1"},
+      {one(R"({"name": "a", "sprite": {"sprite": "bowl", "pivot": [0.5, 11]}})"),
+       "/objects/0/sprite/pivot/1: expected a pivot from -10 to 10, got 11"},
+      {one(R"({"name": "a", "collider": {"size": [1, 1e39]}})"),
+       "/objects/0/collider/size/1: expected a size from 0 to 1000, got 1e+39"},
+      {one(R"({"name": "a", "collider": {"center": [-1e39, 0]}})"),
+       "/objects/0/collider/center/0: expected an offset from -1000 to 1000, got -1e+39"},
+      {one(R"({"name": "a", "collider": {}, "body": {"velocity": [1e39, 0]}})"),
+       "/objects/0/body/velocity/0: expected a velocity from -1000 to 1000, got 1e+39"},
+      {one(R"({"name": "a", "collider": {}, "body": {"gravityScale": 1e39}})"),
+       "/objects/0/body/gravityScale: expected a gravity scale from -1000 to 1000, got 1e+39"},
+      {one(R"({"name": "a", "collider": {}, "body": {"linearDamping": -0.5}})"),
+       "/objects/0/body/linearDamping: expected a damping from 0 to 1000, got -0.5"},
+      {one(R"({"name": "a", "particles": {"rate": 1e39}})"),
+       "/objects/0/particles/rate: expected particles per second from 0 to 10000, got 1e+39"},
+      {one(R"({"name": "a", "particles": {"burst": 1000000000}})"),
+       "/objects/0/particles/burst: expected a particle count from 0 to 2000, got 1000000000"},
+      {one(R"({"name": "a", "particles": {"burst": -1}})"),
+       "/objects/0/particles/burst: expected a particle count from 0 to 2000, got -1"},
+      {one(R"({"name": "a", "particles": {"duration": 86401}})"),
+       "/objects/0/particles/duration: expected a number of seconds from 0 to 86400, got 86401"},
+      {one(R"({"name": "a", "particles": {"lifetime": 1e39}})"),
+       "/objects/0/particles/lifetime: expected a number of seconds from 0 to 86400, got 1e+39"},
+      {one(R"({"name": "a", "particles": {"speed": 1e39}})"),
+       "/objects/0/particles/speed: expected a speed from -1000 to 1000, got 1e+39"},
+      {one(R"({"name": "a", "particles": {"spread": 720}})"),
+       "/objects/0/particles/spread: expected a spread in degrees from -360 to 360, got 720"},
+      {one(R"({"name": "a", "particles": {"direction": 1e39}})"),
+       "/objects/0/particles/direction: expected an angle in degrees from -36000 to 36000, got 1e+39"},
+      {one(R"({"name": "a", "particles": {"gravity": -1e39}})"),
+       "/objects/0/particles/gravity: expected a gravity from -1000 to 1000, got -1e+39"},
+      {one(R"({"name": "a", "particles": {"size": 1e39}})"),
+       "/objects/0/particles/size: expected a size from 0 to 1000, got 1e+39"},
+      {one(R"({"name": "a", "particles": {"endSize": -1}})"),
+       "/objects/0/particles/endSize: expected a size from 0 to 1000, got -1"},
+      {one(R"({"name": "a", "sound": {"clip": "pop", "volume": 1e39}})"),
+       "/objects/0/sound/volume: expected a volume from 0 to 1, got 1e+39"},
+      {one(R"({"name": "a", "text": {"size": 101}})"), "/objects/0/text/size: expected a text size from 0 to 100, got 101"},
+      {one(R"({"name": "a", "text": {"size": 1e39}})"),
+       "/objects/0/text/size: expected a text size from 0 to 100, got 1e+39"},
+      {clip("1e10"),
+       "/objects/0/animator/clips/0/fps: expected frames per second above 0 and at most 1000, got 10000000000.0"},
+      {clip("0"), "/objects/0/animator/clips/0/fps: expected frames per second above 0 and at most 1000, got 0"},
+      {clip("1000.5"),
+       "/objects/0/animator/clips/0/fps: expected frames per second above 0 and at most 1000, got 1000.5"},
+      {entry(R"("property": "x", "to": 1e39)"), "/groups/3/0/to: expected a position from -1000 to 1000, got 1e+39"},
+      {entry(R"("property": "yScale", "to": -1001)"), "/groups/3/0/to: expected a scale from -1000 to 1000, got -1001"},
+      {entry(R"("property": "position", "to": [0, 1e39])"),
+       "/groups/3/0/to/1: expected a position from -1000 to 1000, got 1e+39"},
+      {entry(R"("property": "rotation", "to": [0, 0, 1e9])"),
+       "/groups/3/0/to/2: expected an angle in degrees from -36000 to 36000, got 1000000000.0"},
+      {entry(R"("property": "scale", "to": [1e39, 1])"),
+       "/groups/3/0/to/0: expected a scale from -1000 to 1000, got 1e+39"},
+      {entry(R"("property": "x", "to": 1, "duration": 1e39)"),
+       "/groups/3/0/duration: expected a number of seconds from 0 to 86400, got 1e+39"},
+      {entry(R"("property": "x", "to": 1, "delay": 1e6)"),
+       "/groups/3/0/delay: expected a number of seconds from 0 to 86400, got 1000000.0"},
+      // A behaviour's own number fields have no range the loader knows, but must fit a float.
+      {one(R"({"name": "a", "behaviours": [{"type": "Mixer", "fields": {"speed": 1e39}}]})"),
+       "/objects/0/behaviours/0/fields/speed: number out of range, got 1e+39"},
+  };
+  for (auto& [doc, message] : cases) {
+    SCOPED_TRACE(doc);
+    EXPECT_EQ(errorOf(doc), F + message);
+  }
+}
+
+TEST_F(SceneLoaderTest, NumbersAtTheEndsOfTheirRangesLoad) {
+  const SceneData s = parse(one(R"({"name": "a", "pos": [-1000, 1000, 0], "rot": [0, 0, 36000], "scale": [-1000, 1000],
+      "sprite": {"sprite": "bowl", "size": [0, 1000], "pivot": [-10, 10]},
+      "collider": {"size": [1000, 0], "center": [-1000, 1000]},
+      "body": {"gravityScale": -1000, "linearDamping": 1000, "velocity": [1000, -1000]},
+      "particles": {"burst": 2000, "rate": 10000, "duration": 86400, "lifetime": 0, "speed": -1000, "spread": -360,
+                    "direction": -36000, "gravity": 1000, "size": 0, "endSize": 1000},
+      "text": {"size": 100},
+      "animator": {"clips": [{"name": "m", "frames": ["mix-1"], "fps": 1000}]}})"));
+  const ObjectSpec& a = s.objects[0];
+  EXPECT_EQ(a.pos, Vec3(-1000, 1000, 0));
+  EXPECT_EQ(a.scale, Vec3(-1000, 1000, 1));
+  EXPECT_EQ(component<ParticleEffect>(a)->settings.burst, 2000);
+  EXPECT_FLOAT_EQ(component<ParticleEffect>(a)->settings.rate, 10000);
+  EXPECT_FLOAT_EQ(component<SpriteAnimator>(a)->clips[0].fps, 1000);
+  EXPECT_FLOAT_EQ(component<TextMesh>(a)->size, 100);
+}
+
+// Nesting the readers would recurse through without end, numbers JSON cannot hold, and
+// megabytes of text: each a one-line message with the file and the place, at once.
+TEST_F(SceneLoaderTest, HostileDocumentsGiveAShortMessageWithThePlace) {
+  const std::string F = "assets/scenes/Scene1.json: ";
+  auto repeat = [](const std::string& s, std::size_t n) {
+    std::string out;
+    out.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string posAt = R"({"objects": [{"name": "a", "pos": )";
+  const std::string childAt = R"({"name": "a", "children": [)";
+  const std::string big(3'000'000, 'A');
+  const std::string cut = std::string(48, 'A') + "...";
+  const std::string bigNumber = "1" + std::string(400, '0');
+  struct Case {
+    std::string doc, message;
+  };
+  const std::vector<Case> cases = {
+      // 50,000 lists where a number belongs: the 65th nested list or object stops the parse.
+      {posAt + repeat("[", 50'000) + repeat("]", 50'000) + "}]}",
+       "line 1, column " + std::to_string(posAt.size() + 62) + ": lists and objects nested more than 64 deep"},
+      // 10,000 objects each the child of the one before: the 32nd child object is the 65th level.
+      {R"({"objects": [)" + repeat(childAt, 10'000) + repeat("]}", 10'000) + "]}",
+       "line 1, column " + std::to_string(13 + 31 * childAt.size() + 1) +
+           ": lists and objects nested more than 64 deep"},
+      {"{\"objects\": [\n" + repeat("[", 70), "line 2, column 63: lists and objects nested more than 64 deep"},
+      // 64 levels are read; the message quotes only the start of the value.
+      {repeat("[", 64) + repeat("]", 64), "/: expected an object, got " + std::string(40, '[') + "..."},
+      // Beyond a double: nlohmann says so without a place.
+      {"{\"objects\": [{\"name\": \"a\",\n  \"pos\": [0, 1e99999]}]}",
+       "line 2, column 14: invalid JSON: number out of range, got 1e99999"},
+      {R"({"objects": [{"name": "a", "pos": [)" + bigNumber + ", 0]}]}",
+       "line 1, column " + std::to_string(posAt.size() + 2) + ": invalid JSON: number out of range, got " +
+           bigNumber.substr(0, 48) + "..."},
+      // Megabytes of name: cut in the message, and no "did you mean" search through them.
+      {one(R"({"name": "a", "behaviours": [{"type": ")" + big + R"("}]})"),
+       "/objects/0/behaviours/0/type: unknown behaviour type \"" + cut + "\" (behaviour types: Mixer)"},
+      {one(R"({"name": "a", ")" + big + R"(": 1})"),
+       "/objects/0/" + cut + ": unknown key \"" + cut +
+           "\" (known keys: name, tag, active, keepAlive, pos, rot, scale, sprite, collider, body, particles, sound, "
+           "text, animator, button, pathTween, behaviours, children)"},
+      {one(R"({"name": "a", "behaviours": [{"type": "Mixer", "fields": {")" + big + R"(": 1}}]})"),
+       "/objects/0/behaviours/0/fields/" + cut + ": unknown field \"" + cut +
+           "\" of behaviour \"Mixer\" (fields: items, label, speed, target)"},
+      {one(R"({"name": "a", "sprite": {"sprite": ")" + big + R"("}})"),
+       "/objects/0/sprite/sprite: unknown sprite \"" + cut + "\" (no assets/sprites/" + cut + ".svg or .png)"},
+      {one(R"({"name": "a", "behaviours": [{"type": "Mixer", "fields": {"speed": ")" + big + R"("}}]})"),
+       "/objects/0/behaviours/0/fields/speed: expected a number, got \"" + std::string(39, 'A') + "..."},
+      {one(R"({"name": "a", "pos": [")" + big + R"(", 0]})"),
+       "/objects/0/pos: expected [x, y] or [x, y, z] of numbers, got [\"" + std::string(38, 'A') + "..."},
+      // Cut between characters, never inside one; control bytes escaped.
+      {one(R"({"name": "a", "behaviours": [{"type": ")" + repeat("\xc3\xa9", 100) + R"("}]})"),
+       "/objects/0/behaviours/0/type: unknown behaviour type \"" + repeat("\xc3\xa9", 48) +
+           "...\" (behaviour types: Mixer)"},
+      {one(R"({"name": "a", "sprite": {"sprite": "b\u000aowl"}})"),
+       "/objects/0/sprite/sprite: unknown sprite \"b\\nowl\" (no assets/sprites/b\\nowl.svg or .png)"},
+      // An unterminated string of megabytes: nlohmann quotes all it read.
+      {R"({"objects": ")" + big,
+       "line 1, column 3000014: invalid JSON: syntax error while parsing value - invalid string: missing closing "
+       "quote; last read: '\"" + std::string(73, 'A') + "..."},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string what = errorOf(c.doc);
+    EXPECT_EQ(what, F + c.message);
+    EXPECT_LT(what.size(), 400u);
+  }
 }
 
 // --- files and the catalogue ---------------------------------------------------------------
@@ -548,6 +733,19 @@ TEST_F(SceneDirTest, BrokenBuildListsAndSceneFilesNameTheirFile) {
   write("A.json", one(R"({"name": "a", "sprite": {"sprite": "bowl2"}})"));
   EXPECT_THAT(loadError(), ::testing::StartsWith((dir / "A.json").string() +
                                                  ": /objects/0/sprite/sprite: unknown sprite"));
+}
+
+TEST_F(SceneDirTest, ALongOrHostileSceneNameGetsTheBuildFileAndThePlace) {
+  const std::string build = (dir / "build.json").string();
+  // Longer than any file name the system takes: the lookup itself fails.
+  write("build.json", R"({"scenes": ["A", ")" + std::string(300, 'S') + R"("]})");
+  write("A.json", "{}");
+  EXPECT_EQ(loadError(), build + ": /scenes/1: cannot read the scene file for \"" + std::string(48, 'S') +
+                             "...\": File name too long");
+  write("build.json", R"({"scenes": ["A\u000a"]})");
+  EXPECT_EQ(loadError(), build + ": /scenes/0: no scene file " + (dir / "A\\n.json").string());
+  write("build.json", R"({"scenes": [1e99999]})");
+  EXPECT_EQ(loadError(), build + ": line 1, column 13: invalid JSON: number out of range, got 1e99999");
 }
 
 TEST_F(SceneLoaderTest, LoadFileNamesTheSceneByItsFileStem) {
@@ -625,6 +823,113 @@ TEST(GameScenes, TheDemoFillsThePortraitViewAndItsBunBounces) {
   EXPECT_FLOAT_EQ(*std::max_element(ys.begin(), ys.end()), ys[top]);
   EXPECT_GE(*std::min_element(ys.begin(), ys.end()), restY - 1e-4f);  // never sinks into the cart
   EXPECT_TRUE(h.errors().empty());
+}
+
+// In range one by one, the values still multiply down a hierarchy: 20 levels of scale 1000
+// make sizes and positions no float holds. The game runs and draws such a scene without
+// undefined casts (the sanitizer build checks) and without Box2D's assertions.
+TEST(GameScenes, ValuesAtTheEndsOfTheirRangesRunAndDrawDownADeepHierarchy) {
+  std::string leaf = R"({"name": "leaf", "pos": [1000, -1000], "scale": [1000, 1000],
+      "sprite": {"sprite": "mixxing-1", "size": [1000, 1000]},
+      "collider": {"size": [1000, 1000]}, "body": {"velocity": [1000, 1000]},
+      "text": {"text": "big", "size": 100},
+      "particles": {"burst": 2000, "rate": 10000, "loop": true, "size": 0, "endSize": 1000, "speed": 1000,
+                    "sprite": "mixxing-2"},
+      "animator": {"clips": [{"name": "m", "frames": ["mixxing-1", "mixxing-2"], "fps": 1000}],
+                   "playOnStart": true}})";
+  std::string tree = leaf;
+  for (int i = 0; i < 20; ++i)
+    tree = R"({"name": "n)" + std::to_string(i) + R"(", "pos": [1000, 1000], "scale": [1000, -1000], "rot": [0, 0, 36000],
+        "sprite": {"sprite": "mixxing-3"}, "text": {"text": "t", "size": 100}, "children": [)" + tree + "]}";
+  test::Headless h;
+  h.loadJson(R"({"objects": [)" + tree + R"(, {"name": "big", "scale": [1000, 1000], "sprite": {"sprite": "mixxing-4",
+      "size": [1000, 1000]}, "text": {"text": "huge", "size": 100},
+      "particles": {"burst": 2000, "size": 1000, "endSize": 0, "sprite": "mixxing-5"}}]})");
+  OffscreenRenderer screen(h.assets(), Settings{}, 90, 160);
+  for (int i = 0; i < 3; ++i) {
+    h.frame();
+    screen.draw(h.engine());
+  }
+  EXPECT_TRUE(h.engine().find("leaf").get<SpriteAnimator>().isPlaying());
+}
+
+// --- the game stops on a hostile scene folder ------------------------------------------------
+
+std::string shellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+/// Runs the real game, headless, on an assets folder whose build is one scene file: the
+/// game's own sprites and sounds, and `scene` as Bad.json.
+struct HostileFolder : ::testing::Test {
+  std::filesystem::path dir;
+  HostileFolder() {
+    dir = std::filesystem::temp_directory_path() /
+          ("snack_hostile_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "assets" / "scenes");
+    const std::filesystem::path src = std::filesystem::path(SNACK_SOURCE_DIR) / "assets";
+    std::filesystem::create_directory_symlink(src / "sprites", dir / "assets" / "sprites");
+    std::filesystem::create_directory_symlink(src / "sounds", dir / "assets" / "sounds");
+    std::ofstream(dir / "assets" / "scenes" / "build.json") << R"({"scenes": ["Bad"]})";
+  }
+  ~HostileFolder() override { std::filesystem::remove_all(dir); }
+
+  struct Outcome {
+    int status = -1;
+    std::string out, err;
+  };
+  Outcome run(const std::string& scene) {
+    std::ofstream(dir / "assets" / "scenes" / "Bad.json") << scene;
+    const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + shellQuote(SNACK_BINARY) +
+                            " --headless --seconds 1 --data-dir " + shellQuote((dir / "data").string()) +
+                            " --assets " + shellQuote((dir / "assets").string()) + " >" +
+                            shellQuote((dir / "out.txt").string()) + " 2>" + shellQuote((dir / "err.txt").string());
+    const int raw = std::system(cmd.c_str());
+    Outcome r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    auto slurp = [](const std::filesystem::path& p) {
+      std::ifstream in(p);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    r.out = slurp(dir / "out.txt");
+    r.err = slurp(dir / "err.txt");
+    return r;
+  }
+  std::string file() const { return (dir / "assets" / "scenes" / "Bad.json").string(); }
+};
+
+TEST_F(HostileFolder, AClipWithAnAbsurdFrameRateStopsTheGameWithOneLine) {
+  const Outcome r = run(R"({"objects": [{"name": "a", "sprite": {"sprite": "demo_bun"},
+      "animator": {"clips": [{"name": "m", "frames": ["demo_bun"], "fps": 1e10}], "playOnStart": true}}]})");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, file() +
+                       ": /objects/0/animator/clips/0/fps: expected frames per second above 0 and at most 1000, got "
+                       "10000000000.0\n");
+}
+
+TEST_F(HostileFolder, DeepNestingAndHugeNumbersStopTheGameWithOneLine) {
+  std::string deep = R"({"objects": [)";
+  for (int i = 0; i < 10'000; ++i) deep += R"({"name": "a", "children": [)";
+  for (int i = 0; i < 10'000; ++i) deep += "]}";
+  deep += "]}";
+  const struct {
+    std::string scene, message;
+  } cases[] = {
+      {deep, "line 1, column 851: lists and objects nested more than 64 deep"},
+      {R"({"objects": [{"name": "a", "pos": [1e99999, 0]}]})",
+       "line 1, column 36: invalid JSON: number out of range, got 1e99999"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Outcome r = run(c.scene);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, file() + ": " + c.message + "\n");
+  }
 }
 
 }  // namespace

@@ -27,6 +27,24 @@ constexpr std::array kFontFallbacks = {
 // sharp texture again, while a scale tween only re-rasterises a handful of times.
 constexpr float kStepsPerOctave = 4;
 
+// Screen coordinates beyond this are not drawn: floats no longer hold whole pixels there, and
+// SDL's renderers work in integers. Scene data is bounded, but a deep chain of scales (or a
+// runaway tween) is not.
+constexpr float kMaxScreen = 16777216.0f;
+
+// A float as a whole number of pixels, clamped: casting one beyond int's range is undefined.
+int pixels(float v) {
+  if (!(v > -1073741824.0f)) return v != v ? 0 : -1073741824;
+  if (!(v < 1073741824.0f)) return 1073741824;
+  return static_cast<int>(v);
+}
+
+bool onScreenScale(const SDL_FPoint* c) {
+  for (int i = 0; i < 4; ++i)
+    if (!(std::abs(c[i].x) < kMaxScreen && std::abs(c[i].y) < kMaxScreen)) return false;
+  return true;
+}
+
 SDL_Color toColor(unsigned rgba) {
   return {static_cast<Uint8>(rgba >> 24), static_cast<Uint8>(rgba >> 16), static_cast<Uint8>(rgba >> 8),
           static_cast<Uint8>(rgba)};
@@ -328,9 +346,40 @@ void Renderer::quad(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool
     return;
   }
   SDL_SetTextureBlendMode(tex.tex, tex.opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  const float u0 = flipX ? 1.0f : 0.0f, u1 = flipX ? 0.0f : 1.0f;
+  float u0 = flipX ? 1.0f : 0.0f, u1 = flipX ? 0.0f : 1.0f, v0 = 0, v1 = 1;
+  SDL_FPoint q[4] = {c[0], c[1], c[2], c[3]};
+  // SDL copies an upright quad through a surface of its whole size, on screen or not: one far
+  // bigger than the view (a sprite zoomed in) is first cut to a margin around the view, its
+  // texture coordinates with it, so it costs what the view does.
+  const float margin = 2 * std::max(halfW_, halfH_);
+  auto cut = [](float a, float b, float lo, float hi, float& ta, float& tb) {
+    // The part of the side a..b within lo..hi, as fractions of the side.
+    const float d = b - a;
+    float t0 = (lo - a) / d, t1 = (hi - a) / d;
+    if (t0 > t1) std::swap(t0, t1);
+    ta = std::max(0.0f, t0);
+    tb = std::min(1.0f, t1);
+  };
+  if (isUpright(c) && (std::min(c[0].x, c[1].x) < -margin || std::max(c[0].x, c[1].x) > 2 * halfW_ + margin ||
+                       std::min(c[0].y, c[3].y) < -margin || std::max(c[0].y, c[3].y) > 2 * halfH_ + margin)) {
+    float ta = 0, tb = 1, sa = 0, sb = 1;
+    if (c[1].x != c[0].x) cut(c[0].x, c[1].x, -margin, 2 * halfW_ + margin, ta, tb);
+    if (c[3].y != c[0].y) cut(c[0].y, c[3].y, -margin, 2 * halfH_ + margin, sa, sb);
+    if (!(ta < tb && sa < sb)) return;  // wholly outside
+    const float xa = c[0].x + (c[1].x - c[0].x) * ta, xb = c[0].x + (c[1].x - c[0].x) * tb;
+    const float ya = c[0].y + (c[3].y - c[0].y) * sa, yb = c[0].y + (c[3].y - c[0].y) * sb;
+    q[0] = {xa, ya};
+    q[1] = {xb, ya};
+    q[2] = {xb, yb};
+    q[3] = {xa, yb};
+    const float du = u1 - u0;
+    u1 = u0 + du * tb;
+    u0 = u0 + du * ta;
+    v0 = sa;
+    v1 = sb;
+  }
   const SDL_Vertex v[4] = {
-      {c[0], col, {u0, 0}}, {c[1], col, {u1, 0}}, {c[2], col, {u1, 1}}, {c[3], col, {u0, 1}}};
+      {q[0], col, {u0, v0}}, {q[1], col, {u1, v0}}, {q[2], col, {u1, v1}}, {q[3], col, {u0, v1}}};
   static constexpr int kIdx[6] = {0, 1, 2, 0, 2, 3};
   SDL_RenderGeometry(r_, tex.tex, v, 4, kIdx, 6);
 }
@@ -341,16 +390,17 @@ void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
   // Column lengths ignore rotation, so a coin spinning about y keeps its texture.
   const float needW = std::abs(size.x) * columnLength(m, 0) * ppu_;
   const float needH = std::abs(size.y) * columnLength(m, 1) * ppu_;
-  if (needW < 0.25f || needH < 0.25f) return;
+  if (!(needW >= 0.25f && needH >= 0.25f && needW < kMaxScreen && needH < kMaxScreen)) return;
   const Vec3 p = s.pivot();
   SDL_FPoint c[4];
   corners(m, -p.x * size.x, -p.y * size.y, (1 - p.x) * size.x, (1 - p.y) * size.y, c);
+  if (!onScreenScale(c)) return;
   // The software renderer copies an upright quad as a rectangle, and fastest of all when the
   // texture has the rectangle's own size: it then blends without resampling.
   std::pair<int, int> exact{0, 0};
   const bool upright = isUpright(c);
   if (software_ && upright) {
-    exact = {static_cast<int>(std::abs(c[1].x - c[0].x)), static_cast<int>(std::abs(c[3].y - c[0].y))};
+    exact = {pixels(std::abs(c[1].x - c[0].x)), pixels(std::abs(c[3].y - c[0].y))};
   }
   const Texture* t = spriteTexture(&engine, s.sprite(), needW, needH, exact);
   if (!t) return;
@@ -419,7 +469,8 @@ const Renderer::Texture* Renderer::spriteTexture(Engine* engine, const std::stri
   }
 
   const float f = std::max(needW / st.nativeW, needH / st.nativeH);
-  int bucket = static_cast<int>(std::ceil(kStepsPerOctave * std::log2(f) - 1e-3f));
+  // A particle of size 0 asks for no pixels at all: log2 is then -infinity.
+  int bucket = std::clamp(pixels(std::ceil(kStepsPerOctave * std::log2(f) - 1e-3f)), -64, 512);
   const float largest = std::max(st.nativeW, st.nativeH);
   while (bucket > -64 && largest * std::exp2(static_cast<float>(bucket) / kStepsPerOctave) > maxTexture_)
     --bucket;
@@ -541,8 +592,9 @@ const Renderer::TextTexture* Renderer::textTexture(const std::string& text, int 
 void Renderer::drawTextMesh(const TextMesh& t) {
   const Affine m = t.gameObject().transform().worldMatrix();
   const float capPx = t.size * columnLength(m, 1) * ppu_;
+  // Text taller than the largest texture cannot be rasterised, and is far bigger than the view.
+  if (!(capPx >= 1.5f && capPx <= static_cast<float>(maxTexture_))) return;
   const int px = static_cast<int>(std::lround(capPx));
-  if (px < 2) return;
   const TextTexture* tt = textTexture(t.text(), px, t.color, t.outline);
   if (!tt) return;
   const float lpp = t.size / static_cast<float>(px);  // local units per texture pixel
@@ -554,6 +606,7 @@ void Renderer::drawTextMesh(const TextMesh& t) {
                         : h / 2;
   SDL_FPoint c[4];
   corners(m, x0, top - h, x0 + w, top, c);
+  if (!onScreenScale(c)) return;
   // Upright text within a few percent of its texture's size (the cap height rounds to whole
   // pixels) is copied at that size: resampling it would cost more than the rest of the frame.
   const float tw = static_cast<float>(tt->t.w), th = static_cast<float>(tt->t.h);
@@ -575,8 +628,8 @@ void Renderer::drawTextMesh(const TextMesh& t) {
 
 void Renderer::drawText(const std::string& text, float capPx, unsigned color, unsigned outline, float x,
                         float y, TextAlign align) {
+  if (text.empty() || !(capPx >= 1.5f && capPx <= static_cast<float>(maxTexture_))) return;
   const int px = static_cast<int>(std::lround(capPx));
-  if (text.empty() || px < 2) return;
   const TextTexture* tt = textTexture(text, px, color, outline);
   if (!tt) return;
   const auto w = static_cast<float>(tt->t.w), h = static_cast<float>(tt->t.h);
@@ -609,8 +662,9 @@ void Renderer::drawParticles(Engine& engine, const ParticleEffect& p) {
     const float t = q.life > 0 ? std::clamp(q.age / q.life, 0.0f, 1.0f) : 1.0f;
     const float half = (s.size + (s.endSize - s.size) * t) * ppu_ * 0.5f;
     const SDL_Color col = toColor(lerpColor(s.color, s.endColor, t));
-    if (half < 0.25f || col.a == 0) continue;
+    if (!(half >= 0.25f) || col.a == 0) continue;
     const float cx = (q.pos.x - camX_) * ppu_ + halfW_, cy = -(q.pos.y - camY_) * ppu_ + halfH_;
+    if (!(std::abs(cx) < kMaxScreen && std::abs(cy) < kMaxScreen && half < kMaxScreen)) continue;
     const int base = static_cast<int>(verts_.size());
     verts_.push_back({{cx - half, cy - half}, col, {0, 0}});
     verts_.push_back({{cx + half, cy - half}, col, {1, 0}});
@@ -643,9 +697,12 @@ bool Renderer::drawTurned(const Texture& tex, const SDL_FPoint* c, unsigned rgba
   if (!software_) return false;
   const float ux = c[1].x - c[0].x, uy = c[1].y - c[0].y, vx = c[3].x - c[0].x, vy = c[3].y - c[0].y;
   constexpr float kStep = kTurnStepDegrees * static_cast<float>(M_PI) / 180.0f;
+  const float sideU = std::hypot(ux, uy), sideV = std::hypot(vx, vy);
+  // Sides longer than a texture cannot be turned into one (and must not reach the casts).
+  if (!(sideU < static_cast<float>(maxTexture_) && sideV < static_cast<float>(maxTexture_))) return false;
   const TurnKey key{tex.id,
-                    static_cast<int>(std::lround(std::hypot(ux, uy))),
-                    static_cast<int>(std::lround(std::hypot(vx, vy))),
+                    static_cast<int>(std::lround(sideU)),
+                    static_cast<int>(std::lround(sideV)),
                     static_cast<int>(std::lround(std::atan2(uy, ux) / kStep)),
                     static_cast<int>(std::lround(std::atan2(vy, vx) / kStep)),
                     flipX};
