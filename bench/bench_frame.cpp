@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace snack {
 namespace {

@@ -10,8 +10,8 @@
 #include "app/registry.hpp"
 #include "minigame/catch.hpp"
 #include "minigame/minigame.hpp"
-#include "platform/engine.hpp"
-#include "platform/scene.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/scene/scene.hpp"
 #include "shell/game_manager.hpp"
 
 namespace snack {

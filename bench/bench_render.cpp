@@ -13,8 +13,8 @@
 #include "app/registry.hpp"
 #include "app/script.hpp"
 #include "app/setup.hpp"
-#include "platform/engine.hpp"
-#include "platform/scene.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/scene/scene.hpp"
 #include "platform/sdl/screenshot.hpp"
 
 namespace snack {

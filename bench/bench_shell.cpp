@@ -7,7 +7,7 @@
 
 #include "ads/ad_manager.hpp"
 #include "app/registry.hpp"
-#include "platform/scene.hpp"
+#include "platform/scene/scene.hpp"
 #include "shell/game_manager.hpp"
 
 namespace snack {

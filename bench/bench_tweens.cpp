@@ -12,7 +12,7 @@
 
 #include <tweeny/tweeny.h>
 
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 // --- allocation counter (this program only) ------------------------------------------------
 

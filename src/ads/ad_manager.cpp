@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/errors.hpp"
+#include "platform/core/errors.hpp"
 
 namespace snack {
 

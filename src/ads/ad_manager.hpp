@@ -6,8 +6,8 @@
 
 #include "ads/ad_network.hpp"
 #include "ads/ad_sequence.hpp"
-#include "platform/adsdk.hpp"
-#include "platform/engine.hpp"
+#include "platform/services/adsdk.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace snack {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/behaviour.hpp"
-#include "platform/errors.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/errors.hpp"
 
 namespace snack {
 

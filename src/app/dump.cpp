@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace snack {
 

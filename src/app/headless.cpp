@@ -8,8 +8,8 @@
 #include "app/script.hpp"
 #include "app/setup.hpp"
 #include "app/window.hpp"
-#include "platform/engine.hpp"
-#include "platform/logline.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/services/logline.hpp"
 
 namespace snack {
 

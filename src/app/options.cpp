@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "platform/errors.hpp"
-#include "platform/printable.hpp"
-#include "platform/services.hpp"
+#include "platform/core/errors.hpp"
+#include "platform/core/printable.hpp"
+#include "platform/services/services.hpp"
 
 namespace snack {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/adsdk.hpp"
+#include "platform/services/adsdk.hpp"
 
 namespace snack {
 

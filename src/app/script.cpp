@@ -12,8 +12,8 @@
 
 #include "app/dump.hpp"
 #include "app/options.hpp"
-#include "platform/engine.hpp"
-#include "platform/printable.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/core/printable.hpp"
 
 namespace snack {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/math.hpp"
+#include "platform/core/math.hpp"
 
 namespace snack {
 

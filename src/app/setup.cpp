@@ -3,8 +3,8 @@
 #include <unordered_set>
 
 #include "app/registry.hpp"
-#include "platform/printable.hpp"
-#include "platform/scene.hpp"
+#include "platform/core/printable.hpp"
+#include "platform/scene/scene.hpp"
 
 namespace snack {
 

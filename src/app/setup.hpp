@@ -6,7 +6,7 @@
 
 #include "app/options.hpp"
 #include "app/script.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "shell/game_manager.hpp"
 
 namespace snack {

@@ -8,7 +8,7 @@
 
 #include "app/script.hpp"
 #include "app/setup.hpp"
-#include "platform/logline.hpp"
+#include "platform/services/logline.hpp"
 #include "platform/sdl/adcard.hpp"
 #include "platform/sdl/audio.hpp"
 #include "platform/sdl/renderer.hpp"

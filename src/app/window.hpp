@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/options.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace snack {
 

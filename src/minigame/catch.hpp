@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/engine.hpp"
-#include "platform/listeners.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/core/listeners.hpp"
 
 namespace snack {
 

@@ -1,6 +1,6 @@
 #include "shell/ambient.hpp"
 
-#include "platform/argtween.hpp"
+#include "platform/motion/argtween.hpp"
 
 namespace snack {
 

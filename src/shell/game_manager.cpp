@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/printable.hpp"
+#include "platform/core/printable.hpp"
 
 namespace snack {
 

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace snack {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace snack {
 

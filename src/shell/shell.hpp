@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/behaviour.hpp"
+#include "platform/core/behaviour.hpp"
 
 namespace snack {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/services.hpp"
+#include "platform/services/services.hpp"
 
 namespace snack {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/argtween.hpp"
+#include "platform/motion/argtween.hpp"
 
 namespace snack {
 

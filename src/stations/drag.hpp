@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/engine.hpp"
-#include "platform/listeners.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/core/listeners.hpp"
 
 namespace snack {
 

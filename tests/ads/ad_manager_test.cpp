@@ -9,7 +9,7 @@
 
 #include "app/registry.hpp"
 #include "minigame/minigame.hpp"
-#include "platform/scene.hpp"
+#include "platform/scene/scene.hpp"
 #include "support/headless.hpp"
 
 namespace snack {

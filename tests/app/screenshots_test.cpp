@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "app/window.hpp"
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace snack {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "minigame/catch.hpp"
-#include "platform/scene.hpp"
+#include "platform/scene/scene.hpp"
 #include "shell/game_manager.hpp"
 
 namespace snack::test {

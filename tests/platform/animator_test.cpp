@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/components.hpp"
+#include "platform/core/components.hpp"
 #include "support/headless.hpp"
 
 namespace snack {

@@ -2,7 +2,7 @@
 // pulsing of buttons, checked frame by frame at their promised moments.
 #include <gtest/gtest.h>
 
-#include "platform/argtween.hpp"
+#include "platform/motion/argtween.hpp"
 #include "support/headless.hpp"
 
 namespace snack {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/scene.hpp"
+#include "platform/scene/scene.hpp"
 #include "shell/game_manager.hpp"
 #include "support/headless.hpp"
 

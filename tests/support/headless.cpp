@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "app/registry.hpp"
-#include "platform/logline.hpp"
-#include "platform/scene.hpp"
+#include "platform/services/logline.hpp"
+#include "platform/scene/scene.hpp"
 
 namespace snack::test {
 

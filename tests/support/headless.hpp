@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/adsdk.hpp"
-#include "platform/engine.hpp"
+#include "platform/services/adsdk.hpp"
+#include "platform/engine/engine.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/sdl/renderer.hpp"
 
 namespace snack {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/adsdk.hpp"
+#include "platform/services/adsdk.hpp"
 
 namespace snack {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/services.hpp"
+#include "platform/services/services.hpp"
 
 struct Mix_Chunk;
 

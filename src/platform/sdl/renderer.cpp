@@ -10,7 +10,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "platform/errors.hpp"
+#include "platform/core/errors.hpp"
 
 namespace snack {
 

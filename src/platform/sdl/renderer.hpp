@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/services.hpp"
+#include "platform/core/components.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/services/services.hpp"
 
 struct SDL_Renderer;
 struct SDL_Texture;

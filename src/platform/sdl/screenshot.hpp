@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/sdl/adcard.hpp"
 #include "platform/sdl/renderer.hpp"
 

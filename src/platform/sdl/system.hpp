@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/services.hpp"
+#include "platform/services/services.hpp"
 
 namespace snack {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.hpp"
-#include "platform/errors.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/core/errors.hpp"
 #include "platform/sdl/adcard.hpp"
 #include "platform/sdl/screenshot.hpp"
 

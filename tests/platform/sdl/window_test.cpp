@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/sdl/audio.hpp"
 #include "platform/sdl/system.hpp"
 

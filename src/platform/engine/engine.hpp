@@ -1,0 +1,260 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/services/adsdk.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/components.hpp"
+#include "platform/core/object.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/scene/scene.hpp"
+#include "platform/motion/sequence.hpp"
+#include "platform/services/services.hpp"
+#include "platform/motion/tween.hpp"
+
+namespace snack {
+
+/// Orthographic camera looking down +z; half-height 5 world units, width from the viewport.
+struct Camera {
+  float halfHeight = 5;
+  Vec3 position{};
+  int viewportW = 540, viewportH = 960;  // pixels
+  float aspect() const { return static_cast<float>(viewportW) / static_cast<float>(viewportH); }
+  float halfWidth() const { return halfHeight * aspect(); }
+  /// Screen pixels (y down) to the world point at depth z.
+  Vec3 screenToWorld(Vec3 screen) const;
+  Vec3 worldToScreen(Vec3 world) const;
+  float pixelsPerUnit() const { return static_cast<float>(viewportH) / (2 * halfHeight); }
+};
+
+/// The pointer and back key as the backend reports them; the engine samples them each frame.
+struct InputState {
+  bool pointerDown = false;
+  Vec3 pointer{};  // screen pixels
+  bool backDown = false;
+};
+
+/// Game-state fields the headless runner can set (--set) and print (DUMP "state").
+class StateBinding {
+ public:
+  virtual ~StateBinding() = default;
+  virtual std::vector<std::pair<std::string, std::string>> fieldsAsJson() const = 0;  // name, JSON text
+  /// Returns an error message, or empty on success.
+  virtual std::string set(const std::string& field, const std::string& value) = 0;
+};
+
+/// The engine: the current scene's objects, the kept-alive set, the frame, and the services.
+class Engine {
+ public:
+  struct Services {
+    LogSink* log = nullptr;
+    StoredInts* prefs = nullptr;
+    Browser* browser = nullptr;
+    AdSdk* ads = nullptr;
+    AudioOut* audio = nullptr;
+  };
+  Engine(const BehaviourRegistry& registry, const AssetCatalogue& assets, Services services,
+         Settings settings = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // --- the frame ---------------------------------------------------------------------
+  /// Runs one frame of dt seconds in the documented order; the first frame runs at time 0.
+  void step(double dt);
+  double time() const { return time_; }
+  float deltaTime() const { return dt_; }
+  std::uint64_t frame() const { return frame_; }
+
+  // --- scenes ------------------------------------------------------------------------
+  void setCatalogue(SceneCatalogue catalogue) { catalogue_ = std::move(catalogue); }
+  const SceneCatalogue& catalogue() const { return catalogue_; }
+  /// Requests a load at the end of the frame; the last request of a frame wins.
+  /// Throws MissingObject for a scene that is not in the catalogue.
+  void loadScene(const std::string& name);
+  void loadScene(int buildIndex);
+  /// Loads at once when no frame is running (start-up and test fixtures). Called from inside
+  /// a frame (a behaviour's update) it becomes a request for the end of the frame, since the
+  /// frame is still walking the objects a load would free.
+  void loadSceneNow(const std::string& name);
+  void loadSceneNow(const SceneData& scene);
+  const std::string& sceneName() const { return sceneName_; }
+  int buildIndex() const { return buildIndex_; }
+  const std::optional<std::string>& pendingLoad() const { return pendingLoad_; }
+  /// Runs after every scene load, once the scene's objects exist and their object fields are
+  /// resolved, before any of them starts (inside a handler boundary): where a scene's own
+  /// checks go, such as the names a station's code looks up.
+  void addSceneLoadedListener(std::function<void(Engine&)> fn) { sceneLoaded_.push_back(std::move(fn)); }
+
+  // --- objects -----------------------------------------------------------------------
+  GameObject& create(const std::string& name, GameObject* parent = nullptr);
+  /// The first active object of that name (current scene, then kept-alive, in creation order).
+  GameObject& find(const std::string& name) const;
+  GameObject* tryFind(const std::string& name) const;
+  /// Also finds inactive objects.
+  GameObject* tryFindAny(const std::string& name) const;
+  GameObject& instantiate(const ObjectSpec& spec, GameObject* parent = nullptr);
+  /// A copy of `original` and its children; the copy's name gets " (Clone)" so a lookup by
+  /// the template's name never finds it.
+  GameObject& clone(GameObject& original, std::optional<Vec3> position = std::nullopt);
+  /// Destroys the object and its children at the end of the frame.
+  void destroy(GameObject& obj);
+  /// Whether the object (or a parent) is to be destroyed at the end of this frame.
+  bool destroyPending(const GameObject& obj) const;
+  void keepAlive(GameObject& obj);
+  /// Every live object in creation order (destroyed ones excluded).
+  std::vector<GameObject*> objects() const;
+  /// The same walk without building a list: the renderer runs it every frame.
+  template <class F>
+  void forEachObject(F&& fn) const {
+    for (const auto& o : objects_)
+      if (!o->destroyed()) fn(*o);
+  }
+  std::size_t objectCount() const { return objects_.size(); }
+
+  // --- behaviours and operations ----------------------------------------------------------
+  const BehaviourRegistry& registry() const { return registry_; }
+  std::shared_ptr<Behaviour> attach(GameObject& obj, const std::string& typeName);
+  template <class T>
+  std::shared_ptr<T> attach(GameObject& obj, const std::string& typeName) {
+    return std::dynamic_pointer_cast<T>(attach(obj, typeName));
+  }
+  /// The behaviour of that type name on the object, or MissingObject.
+  Behaviour& behaviourOf(GameObject& obj, const std::string& typeName) const;
+  /// The first behaviour of that type name on an active object (current scene, then
+  /// kept-alive), or MissingObject: how a station finds its scene's controller.
+  Behaviour& findBehaviour(const std::string& typeName) const;
+  template <class T>
+  T& findBehaviour(const std::string& typeName) const {
+    auto* t = dynamic_cast<T*>(&findBehaviour(typeName));
+    if (!t) throw MissingObject("behaviour " + typeName + " is not of the expected type");
+    return *t;
+  }
+  /// Calls a named operation inside a handler boundary (buttons, scene-data events).
+  void call(const OperationCall& c);
+
+  // --- tweens and groups -----------------------------------------------------------------
+  TweenManager& tweens() { return tweens_; }
+  /// Starts the scene's preset tween group `id` anew. Unknown ids log an error.
+  void startGroup(const std::string& id);
+
+  SequenceScheduler& sequences() { return sequences_; }
+  PhysicsWorld& physics() { return *physics_; }
+
+  // --- input -----------------------------------------------------------------------------
+  InputState& input() { return input_; }
+  const InputState& input() const { return input_; }
+  Camera& camera() { return camera_; }
+  const Camera& camera() const { return camera_; }
+  /// The pointer in world units at depth 0.
+  Vec3 pointerWorld() const { return camera_.screenToWorld({input_.pointer.x, input_.pointer.y, 0}); }
+  /// The back key as the current scene sees it: a hold that began before the scene started
+  /// does not count until the key is let go, so one press goes back one scene.
+  bool backHeld() const { return backHeld_; }
+  bool backPressed() const { return backHeld_ && !backWasHeld_; }
+  bool systemPointerVisible() const { return pointerVisible_; }
+  void setSystemPointerVisible(bool v) { pointerVisible_ = v; }
+  /// The object that took the current press, if any.
+  GameObject* pressed() const { return pressTarget_.get(); }
+  /// The topmost enabled touch area of an active object under a world point.
+  GameObject* hitTest(Vec3 world) const;
+
+  // --- services --------------------------------------------------------------------------
+  void log(const std::string& text);
+  void warn(const std::string& text);
+  void error(const std::string& text);
+  void event(const std::string& text);  // "# load Scene1", "# group 50" ...
+  void trace(const std::string& channel, const std::string& text);  // sound, particles
+  void setTraceChannels(std::unordered_set<std::string> channels) { traceChannels_ = std::move(channels); }
+  bool tracing(const std::string& channel) const { return traceChannels_.count(channel) != 0; }
+  StoredInts& prefs();
+  Browser& browser();
+  AdSdk& ads();
+  AudioOut* audio() const { return services_.audio; }
+  Random& random() { return random_; }
+  Settings& settings() { return settings_; }
+  const AssetCatalogue& assets() const { return assets_; }
+  void quit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+  void setStateBinding(StateBinding* s) { state_ = s; }
+  StateBinding* stateBinding() const { return state_; }
+
+  /// Runs fn inside a handler boundary: a MissingObject (or any other error) is logged as
+  /// one error line; the steps before it stay done and the game goes on.
+  template <class F>
+  void guard(F&& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      error(e.what());
+    } catch (...) {
+      error("an unknown error stopped a handler");
+    }
+  }
+
+ private:
+  friend class Component;
+  friend class GameObject;
+  friend class SoundSource;
+  friend class ParticleEffect;
+  void dispatchInput();
+  void runBehaviours();
+  void advanceComponents(float dt);
+  void endOfFrame();
+  void destroyNow(GameObject& obj, std::unordered_set<const GameObject*>& dying);
+  void clearScene();
+  void resolveRefs(GameObject& root);
+  void register_(GameObject& obj);
+  void load(std::shared_ptr<const SceneData> scene);
+  std::shared_ptr<GameObject> makeObject(const std::string& name);
+
+  const BehaviourRegistry& registry_;
+  const AssetCatalogue& assets_;
+  Services services_;
+  Settings settings_;
+  Random random_;
+  MemoryStoredInts fallbackPrefs_;
+  SceneCatalogue catalogue_;
+
+  std::vector<std::shared_ptr<GameObject>> objects_;  // creation order, kept-alive included
+  std::vector<Behaviour*> runList_;                    // reused by runBehaviours every frame
+  std::vector<GameObject*> pendingDestroy_;
+  std::vector<std::pair<GameObject*, Component*>> pendingRemove_;
+  std::optional<std::string> pendingLoad_;
+  std::shared_ptr<const SceneData> pendingScene_;  // a SceneData load asked for inside a frame
+  // Shared with the catalogue, so replacing the catalogue never leaves the scene dangling.
+  std::shared_ptr<const SceneData> scene_;
+  std::string sceneName_;
+  int buildIndex_ = -1;
+  std::vector<std::function<void(Engine&)>> sceneLoaded_;
+  std::uint64_t nextSerial_ = 1;
+
+  TweenManager tweens_;
+  SequenceScheduler sequences_;
+  std::unique_ptr<PhysicsWorld> physics_;
+
+  InputState input_;
+  bool wasDown_ = false;
+  ObjectRef pressTarget_;
+  std::vector<std::weak_ptr<Behaviour>> pressBehaviours_;
+  bool backHeld_ = false, backWasHeld_ = false;
+  bool backKeyDown_ = false;   // the key itself, as last sampled
+  bool backStaleHold_ = false; // held since before the current scene started
+  bool inFrame_ = false;
+  bool pointerVisible_ = true;
+  Camera camera_;
+
+  double time_ = 0;
+  float dt_ = 1.0f / 60.0f;
+  std::uint64_t frame_ = 0;
+  bool quitRequested_ = false;
+  std::unordered_set<std::string> traceChannels_;
+  StateBinding* state_ = nullptr;
+};
+
+}  // namespace snack

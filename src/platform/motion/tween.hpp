@@ -1,0 +1,124 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/ease.hpp"
+#include "platform/core/math.hpp"
+#include "platform/core/operation.hpp"
+
+namespace snack {
+
+class GameObject;
+class Engine;
+class Behaviour;
+
+enum class TweenProp : std::uint8_t { Position, LocalPosition, X, Y, LocalY, Rotation, Scale, XScale, YScale };
+enum class LoopType : std::uint8_t { Restart, Yoyo, Incremental };
+
+class TweenManager;
+
+/// Names a running tween so a caller can set its options in the statement that starts it:
+///   engine.tweens().moveX(hand, 10, 1).delay(0.3).onComplete(bind(&Drag::partical));
+/// Setting options after the tween has advanced is allowed and takes effect from then.
+class TweenHandle {
+ public:
+  TweenHandle() = default;
+  TweenHandle& delay(float seconds);
+  TweenHandle& ease(Ease e);
+  TweenHandle& loops(int count, LoopType type = LoopType::Restart);
+  TweenHandle& onComplete(std::function<void()> fn);
+  std::uint64_t id() const { return id_; }
+  bool active() const;
+
+ private:
+  friend class TweenManager;
+  TweenHandle(TweenManager* m, std::uint64_t id, std::size_t hint) : mgr_(m), id_(id), hint_(hint) {}
+  TweenManager* mgr_ = nullptr;
+  std::uint64_t id_ = 0;
+  std::size_t hint_ = 0;
+};
+
+/// The engine's tween system: tweens of one property of one object, updated in creation
+/// order once per frame, so the newest of several tweens on one property wins the frame.
+class TweenManager {
+ public:
+  explicit TweenManager(Engine& engine) : engine_(engine) {}
+
+  TweenHandle move(GameObject& o, Vec3 to, float duration) { return add(o, TweenProp::Position, to, duration); }
+  TweenHandle moveLocal(GameObject& o, Vec3 to, float duration) { return add(o, TweenProp::LocalPosition, to, duration); }
+  TweenHandle moveX(GameObject& o, float x, float duration) { return add(o, TweenProp::X, {x, 0, 0}, duration); }
+  TweenHandle moveY(GameObject& o, float y, float duration) { return add(o, TweenProp::Y, {y, 0, 0}, duration); }
+  TweenHandle moveLocalY(GameObject& o, float y, float duration) { return add(o, TweenProp::LocalY, {y, 0, 0}, duration); }
+  /// Euler degrees, the shortest way round on each axis.
+  TweenHandle rotate(GameObject& o, Vec3 to, float duration) { return add(o, TweenProp::Rotation, to, duration); }
+  TweenHandle scale(GameObject& o, Vec3 to, float duration) { return add(o, TweenProp::Scale, to, duration); }
+  TweenHandle scaleX(GameObject& o, float x, float duration) { return add(o, TweenProp::XScale, {x, 0, 0}, duration); }
+  TweenHandle scaleY(GameObject& o, float y, float duration) { return add(o, TweenProp::YScale, {y, 0, 0}, duration); }
+  TweenHandle add(GameObject& target, TweenProp prop, Vec3 to, float duration);
+
+  /// Advances every tween by dt; completion callbacks run after their final value is set.
+  void update(float dt);
+
+  void pauseAll();
+  void playAllForward();
+  void pause(const GameObject& target);
+  /// Drops the tweens of objects being destroyed, without their callbacks.
+  void dropTargets(const std::unordered_set<const GameObject*>& dying);
+  void clear();
+
+  std::size_t count() const;
+  std::size_t countOf(const GameObject& target) const;
+
+ private:
+  friend class TweenHandle;
+  struct Tween {
+    GameObject* target;
+    std::uint64_t id;
+    Vec3 from, to, change;
+    float perSecond;  // 1 / duration, 0 for an instant tween
+    double elapsed;  // seconds since creation, paused time excluded
+    float delay, duration;
+    int loops;  // total plays, -1 endless
+    int played;
+    TweenProp prop;
+    Ease ease;
+    LoopType loopType;
+    bool started, paused, dead;
+    bool fresh;  // not advanced yet: skips the frame it was created in
+    std::uint32_t callback;  // index+1 into callbacks_, 0: none
+    std::uint32_t createdFrame;  // low bits of the engine frame it was created in
+  };
+  Tween* lookup(std::uint64_t id, std::size_t hint);
+  void begin(Tween& t);
+  void write(const Tween& t, Vec3 value);
+  Vec3 read(const Tween& t) const;
+  /// Sets the value for `local` seconds after the delay; true once the last play is over.
+  bool advance(Tween& t, double local);
+  void releaseCallback(Tween& t);
+
+  Engine& engine_;
+  std::vector<Tween> tweens_;
+  std::vector<std::function<void()>> callbacks_;
+  std::vector<std::uint32_t> freeCallbacks_;
+  std::vector<std::function<void()>> dueCallbacks_;
+  std::uint64_t nextId_ = 1;
+};
+
+/// Preset tween groups: lists of tweens in scene data under a string id, started by id.
+struct PresetTween {
+  std::string target;
+  TweenProp prop = TweenProp::Position;
+  Vec3 to;
+  float duration = 1, delay = 0;
+  Ease ease = Ease::OutQuad;
+  int loops = 1;
+  LoopType loopType = LoopType::Restart;
+  bool hasOnComplete = false;
+  OperationCall onComplete;
+};
+
+}  // namespace snack

@@ -1,0 +1,81 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/core/object.hpp"
+#include "platform/motion/tween.hpp"
+
+namespace snack {
+
+class BehaviourRegistry;
+class AssetCatalogue;
+
+/// One object of a scene file, ready to instantiate: its components (behaviours included)
+/// are configured prototypes that instantiation clones.
+/// A value of scene data as messages show it: its JSON text cut after about `maxChars`
+/// characters (never inside a UTF-8 character), built without writing out the rest of a big
+/// value.
+std::string briefJson(const nlohmann::json& j, std::size_t maxChars = 40);
+
+/// Lists and objects nested deeper than this make a file unreadable: nothing the game draws
+/// needs more, and the readers recurse.
+inline constexpr int kMaxSceneNesting = 64;
+
+struct ObjectSpec {
+  std::string name;
+  std::string tag;
+  bool active = true;
+  bool keepAlive = false;
+  Vec3 pos{}, rot{}, scale{1, 1, 1};
+  std::vector<std::shared_ptr<Component>> components;
+  std::vector<ObjectSpec> children;
+};
+
+struct SceneData {
+  std::string name;
+  std::string file;  // for messages
+  std::vector<ObjectSpec> objects;
+  std::map<std::string, std::vector<PresetTween>> groups;
+};
+
+/// Reads and validates scene files. Every problem is a DataError naming the file, the
+/// JSON path (as "/objects/3/sprite/sprite") and what was expected.
+class SceneLoader {
+ public:
+  SceneLoader(const BehaviourRegistry& registry, const AssetCatalogue& assets)
+      : registry_(registry), assets_(assets) {}
+  SceneData parse(const nlohmann::json& doc, const std::string& name, const std::string& file) const;
+  SceneData parseText(const std::string& text, const std::string& name, const std::string& file) const;
+  SceneData loadFile(const std::filesystem::path& file) const;
+
+ private:
+  const BehaviourRegistry& registry_;
+  const AssetCatalogue& assets_;
+};
+
+/// The build order (assets/scenes/build.json) and every scene in it, parsed and validated
+/// up front so a broken scene file stops the game before it starts.
+class SceneCatalogue {
+ public:
+  SceneCatalogue() = default;
+  static SceneCatalogue loadDir(const std::filesystem::path& sceneDir, const SceneLoader& loader);
+  void add(SceneData scene);  // appends to the build order
+
+  const SceneData* find(const std::string& name) const;
+  std::shared_ptr<const SceneData> findShared(const std::string& name) const;
+  int indexOf(const std::string& name) const;  // -1 when absent
+  const std::string& nameAt(int index) const;
+  int size() const { return static_cast<int>(order_.size()); }
+  const std::vector<std::string>& order() const { return order_; }
+
+ private:
+  std::vector<std::string> order_;
+  std::map<std::string, std::shared_ptr<const SceneData>> scenes_;
+};
+
+}  // namespace snack
