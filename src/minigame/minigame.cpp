@@ -46,6 +46,13 @@ constexpr float kSpawnMinX = -2.73f, kSpawnMaxX = 2.53f;
 
 minigame::minigame() : BehaviourOf(NavTable{.backLoads = "Scene3"}) {}
 
+void minigame::resetClassState() {
+  timer = 0;
+  mints = 0;
+  coinmove::j = 0;
+  instance_.reset();
+}
+
 minigame* minigame::instance() {
   auto m = instance_.lock();
   // A registration reads as empty once its object has been destroyed.

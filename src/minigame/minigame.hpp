@@ -69,6 +69,9 @@ class minigame : public BehaviourOf<minigame, SceneNavigation> {
   // Kept for the whole process: loading or reloading the scene does not reset them.
   static float timer;  // seconds left on the clock
   static int mints;    // whole minutes left on the clock (stage 3)
+  /// Puts the catch game's class-wide fields (these two, the coin count, the registered
+  /// controller) back as a fresh process has them.
+  static void resetClassState();
 
   /// Falling items still in the scene (what the spawner made and has not removed yet).
   std::size_t fallingCount() const { return falling_.size(); }

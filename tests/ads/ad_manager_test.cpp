@@ -60,6 +60,8 @@ struct Ads : ::testing::Test {
   std::unique_ptr<Engine> engine;
 
   Ads() {
+    // Its own engine, not the headless fixture's: the catch game it answers reads the game state.
+    test::resetProcessState();
     registerGameBehaviours(registry);
     reset();
   }

@@ -1,13 +1,8 @@
 // The headless runner: command line, input scripts, DUMP lines, and the real binary's exit
 // statuses and output.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +11,7 @@
 #include "app/dump.hpp"
 #include "app/options.hpp"
 #include "app/script.hpp"
+#include "support/game_run.hpp"
 #include "support/headless.hpp"
 
 namespace snack {
@@ -314,56 +310,14 @@ TEST(Options, DefaultDataDirFollowsXdg) {
 
 // --- the real binary ---------------------------------------------------------------------
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-  std::vector<std::string> lines() const {
-    std::vector<std::string> v;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-  }
-};
-
-std::string shellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test::GameRun;
 
 class Binary : public ::testing::Test {
  protected:
-  Binary() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("snack_runner_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~Binary() override { fs::remove_all(dir); }
-
-  fs::path write(const std::string& name, const std::string& text) {
-    const fs::path p = dir / name;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << text;
-    return p;
-  }
-  static std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  /// Runs the game with `args` (and `env` assignments first); never reads the user's data folder.
-  Outcome run(const std::vector<std::string>& args, const std::string& env = "") {
-    std::string cmd = env + " " + shellQuote(SNACK_BINARY) + " --data-dir " + shellQuote((dir / "data").string());
-    for (const auto& a : args) cmd += " " + shellQuote(a);
-    cmd += " >" + shellQuote((dir / "out.txt").string()) + " 2>" + shellQuote((dir / "err.txt").string());
-    const int raw = std::system(cmd.c_str());
-    Outcome r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(dir / "out.txt");
-    r.err = slurp(dir / "err.txt");
-    return r;
+  fs::path write(const std::string& name, const std::string& text) { return scratch_.write(name, text); }
+  /// Runs the game with `args` (and `env` changes); never reads the user's data folder.
+  GameRun run(const std::vector<std::string>& args, const test::GameEnv& env = {}) {
+    return test::runGame(args, dir, env);
   }
   /// An assets folder whose build order is the demo scene alone (it is not in the game's):
   /// the game's own sprites and sounds, and a copy of assets/scenes/Demo.json.
@@ -379,7 +333,12 @@ class Binary : public ::testing::Test {
     }
     return a.string();
   }
-  fs::path dir;
+
+ private:
+  test::ScratchDir scratch_{"snack_runner"};
+
+ protected:
+  const fs::path dir = scratch_.path();
 };
 
 TEST_F(Binary, ScriptAgainstTheDemoScene) {
@@ -389,7 +348,7 @@ TEST_F(Binary, ScriptAgainstTheDemoScene) {
                            "tap Bun      # nothing there takes a tap\n"
                            "drag Bun Cart 0.25\n"
                            "dump\n");
-  const Outcome r = run(
+  const GameRun r = run(
       {"--headless", "--assets", demoAssets(), "--scene", "Demo", "--script", s.string(), "--set", "Sceconds=2"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = r.lines();
@@ -413,7 +372,7 @@ TEST_F(Binary, ScriptAgainstTheDemoScene) {
 
 TEST_F(Binary, SecondsAfterTheScriptAndAnotherFrameRate) {
   const fs::path s = write("s.txt", "wait 0.3\ndump\n");
-  const Outcome r = run({"--headless", "--assets", demoAssets(), "--scene", "Demo", "--fps", "10", "--script",
+  const GameRun r = run({"--headless", "--assets", demoAssets(), "--scene", "Demo", "--fps", "10", "--script",
                           s.string(), "--seconds", "0.5"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = r.lines();
@@ -422,7 +381,7 @@ TEST_F(Binary, SecondsAfterTheScriptAndAnotherFrameRate) {
 }
 
 TEST_F(Binary, UnknownSceneIsAUsageError) {
-  const Outcome r = run({"--headless", "--scene", "Nowhere", "--seconds", "1"});
+  const GameRun r = run({"--headless", "--scene", "Nowhere", "--seconds", "1"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("--scene: no scene named \"Nowhere\" (scenes: ", 0), 0u) << r.err;
@@ -431,7 +390,7 @@ TEST_F(Binary, UnknownSceneIsAUsageError) {
 
 TEST_F(Binary, ScriptErrorStopsBeforeAnythingRuns) {
   const fs::path s = write("bad.txt", "wait 1\n# ok so far\njump 2\n");
-  const Outcome r = run({"--headless", "--script", s.string()});
+  const GameRun r = run({"--headless", "--script", s.string()});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("script " + s.string() + ":3: unknown command \"jump\"", 0), 0u) << r.err;
@@ -439,7 +398,7 @@ TEST_F(Binary, ScriptErrorStopsBeforeAnythingRuns) {
 
 TEST_F(Binary, MissingObjectInAScriptIsStatusTwoWithItsLine) {
   const fs::path s = write("s.txt", "wait 0.05\ntap \"no such thing\"\n");
-  const Outcome r = run({"--headless", "--assets", demoAssets(), "--scene", "Demo", "--script", s.string()});
+  const GameRun r = run({"--headless", "--assets", demoAssets(), "--scene", "Demo", "--script", s.string()});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.lines(), std::vector<std::string>{"[0.000] # load Demo"});
   EXPECT_EQ(r.err, "script " + s.string() + ":2: no object named \"no such thing\"\n");
@@ -452,36 +411,36 @@ TEST_F(Binary, BadCommandLinesPrintUsage) {
     SCOPED_TRACE(args[0]);
     std::vector<std::string> a = {"--headless", "--seconds", "0"};
     a.insert(a.end(), args.begin(), args.end());
-    const Outcome r = run(a);
+    const GameRun r = run(a);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(r.err.empty());
   }
-  const Outcome u = run({"--fps", "0"});
+  const GameRun u = run({"--fps", "0"});
   EXPECT_NE(u.err.find("usage: snackcart"), std::string::npos) << u.err;
-  const Outcome f = run({"--headless", "--set", "nofield=1"});
+  const GameRun f = run({"--headless", "--set", "nofield=1"});
   EXPECT_EQ(f.err, "--set: unknown game-state field nofield\n");
 }
 
 TEST_F(Binary, BrokenSceneFileStopsTheGameWithItsName) {
   write("assets/scenes/build.json", R"({ "scenes": ["Broken"] })");
   write("assets/scenes/Broken.json", R"({ "objects": [ { "name": "x", "sprite": { "sprite": "nope" } } ] })");
-  const Outcome r = run({"--headless", "--assets", (dir / "assets").string(), "--seconds", "1"});
+  const GameRun r = run({"--headless", "--assets", (dir / "assets").string(), "--seconds", "1"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("Broken.json"), std::string::npos) << r.err;
 }
 
 TEST_F(Binary, NoDisplayRunsHeadlessAndSaysSo) {
-  const Outcome r =
-      run({"--assets", demoAssets(), "--scene", "Demo", "--seconds", "0.1"}, "env -u DISPLAY -u WAYLAND_DISPLAY");
+  const GameRun r = run({"--assets", demoAssets(), "--scene", "Demo", "--seconds", "0.1"},
+                        {.unset = {"DISPLAY", "WAYLAND_DISPLAY"}, .set = {}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "no display found: running headless\n");
   EXPECT_EQ(r.lines(), std::vector<std::string>{"[0.000] # load Demo"});
 }
 
 TEST_F(Binary, HelpGoesToStdout) {
-  const Outcome r = run({"--help"});
+  const GameRun r = run({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, usage());
 }

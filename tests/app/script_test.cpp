@@ -1,17 +1,12 @@
 // Input scripts and the command line at their limits: only what a finger can reach, run
 // lengths that fit, a folder given as the script, and hostile text in error messages.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/options.hpp"
 #include "app/script.hpp"
+#include "support/game_run.hpp"
 #include "support/headless.hpp"
 
 namespace snack {
@@ -22,53 +17,23 @@ using test::Headless;
 
 // --- the real binary ---------------------------------------------------------------------
 
-struct GameRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string shellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test::GameRun;
 
 /// A folder of its own per test, for scripts, stored integers and the output.
 class ScriptFiles : public ::testing::Test {
  protected:
-  ScriptFiles() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("snack_script_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~ScriptFiles() override { fs::remove_all(dir); }
-
-  fs::path write(const std::string& name, const std::string& text) {
-    const fs::path p = dir / name;
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
+  fs::path write(const std::string& name, const std::string& text) { return scratch_.write(name, text); }
   GameRun run(const std::vector<std::string>& args) {
-    std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + shellQuote(SNACK_BINARY) + " --headless" +
-                      " --data-dir " + shellQuote((dir / "data").string());
-    for (const auto& a : args) cmd += " " + shellQuote(a);
-    cmd += " >" + shellQuote((dir / "out.txt").string()) + " 2>" + shellQuote((dir / "err.txt").string());
-    const int raw = std::system(cmd.c_str());
-    GameRun r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(dir / "out.txt");
-    r.err = slurp(dir / "err.txt");
-    return r;
+    std::vector<std::string> all = {"--headless"};
+    all.insert(all.end(), args.begin(), args.end());
+    return test::runGame(all, dir);
   }
-  fs::path dir;
+
+ private:
+  test::ScratchDir scratch_{"snack_script"};
+
+ protected:
+  const fs::path dir = scratch_.path();
 };
 
 // --- only what a finger can reach --------------------------------------------------------

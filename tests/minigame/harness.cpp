@@ -45,11 +45,7 @@ std::string number(float v) {
 MiniGameHarness::MiniGameHarness(AdMode ads) : h({}, ads), e(h.engine()) {}
 
 void MiniGameHarness::load(int stage, std::uint64_t seed) {
-  GameManager::Instance() = GameManager{};
   GameManager::Instance().Sceconds = stage;
-  minigame::timer = 0;
-  minigame::mints = 0;
-  coinmove::j = 0;
   SceneLoader loader(h.registry(), h.assets());
   SceneCatalogue cat;
   cat.add(loader.parseText(kAdsScene, "Ads", "Ads.json"));
@@ -84,13 +80,6 @@ GameObject& MiniGameHarness::dropIntoBasket(const std::string& name) {
   item.transform().setLocalPosition({c.x, c.y + 0.25f + 0.35f - 0.05f, 0});
   item.setActive(true);
   return item;
-}
-
-std::vector<std::string> MiniGameHarness::events() const {
-  std::vector<std::string> out;
-  for (const auto& l : h.lines())
-    if (l.kind == LogSink::Kind::Event) out.push_back(l.text);
-  return out;
 }
 
 // --- SimPlayer ---------------------------------------------------------------------------

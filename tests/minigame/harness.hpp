@@ -20,9 +20,9 @@ class MiniGameHarness {
   Headless h;
   Engine& e;
 
-  /// Resets what outlives scenes (game state, the clock, the coin count), brings the ad
-  /// manager in, seeds the random numbers and loads "MiniGame" at `stage`. The scene starts
-  /// in the next frame.
+  /// Sets the stage in the game state (fresh, as the fixture made it), brings the ad manager
+  /// in, seeds the random numbers and loads "MiniGame" at `stage`. The scene starts in the
+  /// next frame.
   void load(int stage, std::uint64_t seed = 1);
   /// load, run the first frame (scene start) and tap the instruction panel's "Ok".
   void startPlay(int stage, std::uint64_t seed = 1);
@@ -37,7 +37,6 @@ class MiniGameHarness {
   GameObject& dropIntoBasket(const std::string& name);
   /// Frames until `pred` holds (at most `limit` seconds); false when it never did.
   bool until(const std::function<bool()>& pred, double limit = 30) { return h.until(pred, limit); }
-  std::vector<std::string> events() const;
 };
 
 /// A player that keeps the basket under the lowest falling toy and out of the way of ghosts,

@@ -254,7 +254,7 @@ TEST(MiniGamePlay, ACounterThatIsNoNumberIsReportedAndTheWayBackStillWorks) {
   EXPECT_EQ(g.h.errors(), Lines{"the coin counter \"text\" does not read as a whole number: \"lots\""});
   g.h.clearLog();
   g.h.back();
-  EXPECT_EQ(g.events(), Lines{"load Scene3"});
+  EXPECT_EQ(g.h.events(), Lines{"load Scene3"});
 }
 
 // --- panels, replay and the ways out ---------------------------------------------------------
@@ -297,9 +297,9 @@ TEST(MiniGamePanels, ReplayStartsTheStageAfreshWithTheCountAtZero) {
   EXPECT_EQ(g.text("tm"), "0");
   EXPECT_FALSE(g.controller().t);
   g.h.seconds(0.5 - kFrame);
-  EXPECT_TRUE(g.events().empty());
+  EXPECT_TRUE(g.h.events().empty());
   g.h.frame();
-  EXPECT_EQ(g.events(), Lines{"load MiniGame"});
+  EXPECT_EQ(g.h.events(), Lines{"load MiniGame"});
   g.h.frame();  // the new scene starts
   EXPECT_EQ(coinmove::j, 0);
   EXPECT_EQ(g.text("text"), "0");
@@ -334,7 +334,7 @@ TEST(MiniGamePanels, AfterAPassThePassPanelsHomeStillLeads) {
   g.h.release();
   EXPECT_EQ(game().Scene_name, "MainMenu");
   g.h.seconds(0.5);
-  EXPECT_EQ(g.events(), Lines{"load Loading1"});
+  EXPECT_EQ(g.h.events(), Lines{"load Loading1"});
 }
 
 TEST(MiniGamePanels, NextAndWatchadLeadOnByStage) {
@@ -366,7 +366,7 @@ TEST(MiniGamePanels, NextAndWatchadLeadOnByStage) {
     EXPECT_EQ(game().Scene_name, r.to);
     EXPECT_EQ(game().Sceconds, r.stage);
     g.h.frame();  // the load happens at the end of the frame: no wait before it
-    EXPECT_EQ(g.events(), r.to ? Lines{"load Loading1"} : Lines{});
+    EXPECT_EQ(g.h.events(), r.to ? Lines{"load Loading1"} : Lines{});
     EXPECT_TRUE(g.h.errors().empty());
   }
 }
@@ -380,7 +380,7 @@ TEST(MiniGamePanels, TheNextButtonOfThePassPanelLeadsToTheNextStation) {
   g.h.clearLog();
   g.h.tap("NEXT");
   EXPECT_EQ(game().Scene_name, "Scene4");
-  EXPECT_EQ(g.events(), Lines{"load Loading1"});
+  EXPECT_EQ(g.h.events(), Lines{"load Loading1"});
 }
 
 TEST(MiniGameBack, TheBackKeyLoadsSceneThreeFromEveryStageAndMoment) {
@@ -401,7 +401,7 @@ TEST(MiniGameBack, TheBackKeyLoadsSceneThreeFromEveryStageAndMoment) {
       g.h.clearLog();
       const float timer = minigame::timer;
       g.h.back();
-      EXPECT_EQ(g.events(), Lines{"load Scene3"});
+      EXPECT_EQ(g.h.events(), Lines{"load Scene3"});
       EXPECT_EQ(game().Sceconds, stage);
       EXPECT_FALSE(game().Scene_name.has_value());
       // The rest of that frame still ran: a running clock went on.

@@ -2,8 +2,6 @@
 // second and keeps away from ghosts passes each stage for most seeds, and the stage scripts in
 // assets/plays play their stage through the script runner and the headless binary.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +15,7 @@
 
 #include "app/script.hpp"
 #include "minigame/harness.hpp"
+#include "support/game_run.hpp"
 
 namespace snack {
 namespace {
@@ -125,24 +124,19 @@ TEST(MiniGamePlays, EachStageScriptPassesItsStage) {
 }
 
 TEST(MiniGamePlays, TheHeadlessBinaryPlaysStageOne) {
-  const fs::path dir = fs::temp_directory_path() / ("snack_minigame_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const test::ScratchDir dir("snack_minigame");
   const fs::path file = playFile(1);
   const std::string seed = std::to_string(seedOf(file));
-  const std::string cmd = std::string("'") + SNACK_BINARY + "' --headless --scene MiniGame --set Sceconds=1" +
-                          " --seed " + seed + " --script '" + file.string() + "'" + " --data-dir '" +
-                          dir.string() + "' > '" + (dir / "out.txt").string() + "' 2>&1";
-  const int raw = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 0);
-  std::ifstream in(dir / "out.txt");
+  const test::GameRun run = test::runGame(
+      {"--headless", "--scene", "MiniGame", "--set", "Sceconds=1", "--seed", seed, "--script", file.string()},
+      dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
   nlohmann::json dump;
   std::vector<std::string> catches;
-  for (std::string line; std::getline(in, line);) {
+  for (const std::string& line : run.lines()) {
     if (line.rfind("DUMP ", 0) == 0) dump = nlohmann::json::parse(line.substr(5));
     if (line.find("] collision") != std::string::npos) catches.push_back(line);
   }
-  fs::remove_all(dir);
   ASSERT_TRUE(dump.is_object());
   std::map<std::string, nlohmann::json> byName;
   for (const auto& o : dump["objects"]) byName.emplace(o["name"].get<std::string>(), o);

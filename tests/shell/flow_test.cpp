@@ -1,14 +1,12 @@
 // One whole play, main menu to the final screen and home again: the scenes in their order,
 // the waits of every control and router visit, and the router visits that ask for an advert.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "shell/game_manager.hpp"
+#include "support/game_run.hpp"
 #include "support/headless.hpp"
 
 namespace snack {
@@ -30,7 +28,6 @@ struct Leg {
 };
 
 TEST(Flow, AWholePlayVisitsTheScenesInOrderWithTheAdvertsOfTheRouter) {
-  GameManager::Instance() = GameManager{};
   Headless h;
   Engine& e = h.engine();
   h.loadScene("Loading1");
@@ -101,31 +98,17 @@ TEST(Flow, AWholePlayVisitsTheScenesInOrderWithTheAdvertsOfTheRouter) {
 
 // --- the real binary with assets/plays/flow.play -------------------------------------------
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(Flow, TheFlowScriptClicksThroughTheWholePlayAndEndsInTheMainMenu) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("snack-flow-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '") + SNACK_BINARY +
-                          "' --headless --script '" + SNACK_SOURCE_DIR +
-                          "/assets/plays/flow.play' --data-dir '" + dir.string() + "' >'" +
-                          (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
-  const int raw = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(raw));
-  ASSERT_EQ(WEXITSTATUS(raw), 0) << slurp(dir / "err.txt");
+  const test::ScratchDir dir("snack_flow");
+  const test::GameRun run =
+      test::runGame({"--headless", "--script", SNACK_SOURCE_DIR "/assets/plays/flow.play"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
 
   // Loads, interstitials and the loading screen's requests (the ad manager's look-up there),
   // in order. How each catch game ends is its own business: its rewarded videos are left out.
   std::vector<std::string> got;
   std::string last, scene;
-  std::istringstream out(slurp(dir / "out.txt"));
-  for (std::string line; std::getline(out, line);) {
+  for (const std::string& line : run.lines()) {
     EXPECT_EQ(line.find("] error: "), std::string::npos) << line;
     if (line.rfind("DUMP ", 0) == 0) {
       last = line;
@@ -161,7 +144,6 @@ TEST(Flow, TheFlowScriptClicksThroughTheWholePlayAndEndsInTheMainMenu) {
   EXPECT_EQ(got, expected);
   EXPECT_EQ(last.rfind("DUMP {", 0), 0u);
   EXPECT_NE(last.find("\"scene\":\"MainMenu\""), std::string::npos) << last.substr(0, 200);
-  fs::remove_all(dir);
 }
 
 }  // namespace

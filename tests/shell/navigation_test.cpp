@@ -16,22 +16,9 @@ using test::Headless;
 
 constexpr double kTol = 1e-6;
 
-std::vector<std::string> events(const Headless& h) {
-  std::vector<std::string> out;
-  for (const auto& l : h.lines())
-    if (l.kind == LogSink::Kind::Event) out.push_back(l.text);
-  return out;
-}
-
-std::optional<double> eventTime(const Headless& h, const std::string& text) {
-  for (const auto& l : h.lines())
-    if (l.kind == LogSink::Kind::Event && l.text == text) return l.time;
-  return std::nullopt;
-}
-
 struct Navigation : ::testing::Test {
-  void SetUp() override {
-    GameManager::Instance() = GameManager{};
+  /// The game state an earlier play left; set after the fixture is made, which resets it.
+  static void playedBefore() {
     GameManager::Instance().Scene_name = "Before";
     GameManager::Instance().Sceconds = 9;
   }
@@ -48,6 +35,7 @@ struct Navigation : ::testing::Test {
 
 TEST_F(Navigation, PlayWritesTheTargetOnlyAfterItsWaitAndLoadsTheLoadingScreenThen) {
   Headless h;
+  playedBefore();
   h.loadScene("MainMenu");
   h.frame();
   h.tap("Play");
@@ -58,11 +46,12 @@ TEST_F(Navigation, PlayWritesTheTargetOnlyAfterItsWaitAndLoadsTheLoadingScreenTh
   h.until([&] { return h.engine().sceneName() != "MainMenu"; }, 1);
   EXPECT_EQ(GameManager::Instance().Scene_name, "Scene1");
   EXPECT_EQ(h.engine().sceneName(), "Loading1");
-  EXPECT_NEAR(*eventTime(h, "load Loading1") - released, 0.9, kTol);
+  EXPECT_NEAR(*h.eventTime("load Loading1") - released, 0.9, kTol);
 }
 
 TEST_F(Navigation, MoreGamesOpensNothingAndPrivacyOpensThePolicyOnTheSettingsHost) {
   Headless h;
+  playedBefore();
   h.loadScene("MainMenu");
   h.frame();
   h.tap("moregames");
@@ -118,8 +107,8 @@ TEST_F(Navigation, NextOfEachStationWritesItsRowAtOnceAndLeavesThreeSecondsLater
   };
   for (const NextRow& r : rows) {
     SCOPED_TRACE(r.scene);
-    SetUp();
     Headless h;
+    playedBefore();
     h.loadScene(r.scene);
     h.frame();
     h.clearLog();
@@ -136,14 +125,15 @@ TEST_F(Navigation, NextOfEachStationWritesItsRowAtOnceAndLeavesThreeSecondsLater
     EXPECT_EQ(h.engine().sceneName(), r.scene);
     h.seconds(0.1);
     // Station 6 opens the final screen directly: no loading screen, no advert.
-    EXPECT_EQ(events(h), std::vector<std::string>{std::string("load ") + r.loads});
-    EXPECT_NEAR(*eventTime(h, std::string("load ") + r.loads) - at, 3.0, kTol);
+    EXPECT_EQ(h.events(), std::vector<std::string>{std::string("load ") + r.loads});
+    EXPECT_NEAR(*h.eventTime(std::string("load ") + r.loads) - at, 3.0, kTol);
     EXPECT_TRUE(h.errors().empty());
   }
 }
 
 TEST_F(Navigation, NextStopsAtAMissingPartAndTheSceneIsNotLeft) {
   Headless h;
+  playedBefore();
   h.loadJson(R"({ "objects": [
     { "name": "Controller", "behaviours": [ { "type": "SceneFive" } ] },
     { "name": "NEXT", "collider": {},
@@ -156,7 +146,7 @@ TEST_F(Navigation, NextStopsAtAMissingPartAndTheSceneIsNotLeft) {
   EXPECT_FALSE(h.get<ToolkitButton>("NEXT").enabled());  // the steps before it stay done
   EXPECT_EQ(h.errors(), std::vector<std::string>{"no object named \"nicely\""});
   EXPECT_EQ(GameManager::Instance().Scene_name, "Before");
-  EXPECT_EQ(events(h), std::vector<std::string>{"load Scene5"});
+  EXPECT_EQ(h.events(), std::vector<std::string>{"load Scene5"});
 }
 
 // --- home --------------------------------------------------------------------------------
@@ -171,8 +161,8 @@ TEST_F(Navigation, HomeWritesTheMenuAtOnceAndLoadsTheLoadingScreenAfterItsWait) 
                       {"Scene5", 0.5}, {"Scene6", 0.5}, {"LastScene", 3}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.scene);
-    SetUp();
     Headless h;
+    playedBefore();
     h.loadScene(r.scene);
     h.frame();
     const double at = press(h, "Home");
@@ -181,14 +171,15 @@ TEST_F(Navigation, HomeWritesTheMenuAtOnceAndLoadsTheLoadingScreenAfterItsWait) 
     h.seconds(0.2);
     press(h, "Home");  // a second press within the wait changes nothing
     h.seconds(r.wait + 0.5);
-    EXPECT_EQ(events(h), (std::vector<std::string>{std::string("load ") + r.scene, "load Loading1"}));
-    EXPECT_NEAR(*eventTime(h, "load Loading1") - at, r.wait, kTol);
+    EXPECT_EQ(h.events(), (std::vector<std::string>{std::string("load ") + r.scene, "load Loading1"}));
+    EXPECT_NEAR(*h.eventTime("load Loading1") - at, r.wait, kTol);
     EXPECT_TRUE(h.errors().empty()) << h.errors().front();
   }
 }
 
 TEST_F(Navigation, TheFinalScreensHomeDropsThePlateAndStopsItsButtonAtOnce) {
   Headless h;
+  playedBefore();
   h.loadScene("LastScene");
   GameObject& plates = h.engine().create("plates");
   h.engine().keepAlive(plates);  // carried alive from station 6
@@ -221,9 +212,9 @@ TEST_F(Navigation, TheBackKeyOfEachSceneLoadsItsSceneDirectlyAndLeavesTheGameSta
   };
   for (const BackRow& r : rows) {
     SCOPED_TRACE(r.scene);
-    SetUp();
-    GameManager::Instance().Sceconds = 1;  // the mini-game's way back ignores its stage
     Headless h;
+    playedBefore();
+    GameManager::Instance().Sceconds = 1;  // the mini-game's way back ignores its stage
     h.loadScene(r.scene);
     Engine& e = h.engine();
     // Kept-alive objects as a play brings them: the menu music and a carried plate.
@@ -237,9 +228,9 @@ TEST_F(Navigation, TheBackKeyOfEachSceneLoadsItsSceneDirectlyAndLeavesTheGameSta
 
     h.back(r.loads ? Headless::kFrame : 1.0);
     if (r.loads) {
-      EXPECT_EQ(events(h), std::vector<std::string>{"load " + *r.loads});
+      EXPECT_EQ(h.events(), std::vector<std::string>{"load " + *r.loads});
     } else {
-      EXPECT_EQ(events(h), std::vector<std::string>{});
+      EXPECT_EQ(h.events(), std::vector<std::string>{});
       EXPECT_EQ(e.sceneName(), r.scene);
     }
     EXPECT_EQ(!music, r.musicGoes);
@@ -247,21 +238,22 @@ TEST_F(Navigation, TheBackKeyOfEachSceneLoadsItsSceneDirectlyAndLeavesTheGameSta
     EXPECT_EQ(GameManager::Instance().Scene_name, "Before");
     EXPECT_EQ(GameManager::Instance().Sceconds, 1);
     h.seconds(1);  // no loading screen and no advert follow
-    for (const std::string& ev : events(h)) EXPECT_NE(ev, "load Loading1");
+    for (const std::string& ev : h.events()) EXPECT_NE(ev, "load Loading1");
   }
 }
 
 TEST_F(Navigation, OnePressOfTheBackKeyGoesBackOneSceneHoweverLongItIsHeld) {
   Headless h;
+  playedBefore();
   h.loadScene("Scene5");
   h.frame();
   h.clearLog();
   h.back(0.3);  // a person's press: 18 frames
   h.frame();
-  EXPECT_EQ(events(h), std::vector<std::string>{"load Scene4"});
+  EXPECT_EQ(h.events(), std::vector<std::string>{"load Scene4"});
   h.back(0.3);  // the next press goes one scene further
   h.frame();
-  EXPECT_EQ(events(h), (std::vector<std::string>{"load Scene4", "load Scene3"}));
+  EXPECT_EQ(h.events(), (std::vector<std::string>{"load Scene4", "load Scene3"}));
 }
 
 }  // namespace

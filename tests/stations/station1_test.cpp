@@ -1,7 +1,6 @@
 // Station 1, dough mixing, on its real scene: the pours, the blender and the finish.
 #include <gtest/gtest.h>
 
-#include "shell/game_manager.hpp"
 #include "stations/drag.hpp"
 #include "support/headless.hpp"
 
@@ -13,7 +12,6 @@ using test::Headless;
 struct Station1 : ::testing::Test {
   Headless h;
   Station1() {
-    GameManager::Instance() = GameManager{};
     h.engine().setTraceChannels({"sound", "particles"});
     h.loadScene("Scene1");
     h.frame();
@@ -31,12 +29,6 @@ struct Station1 : ::testing::Test {
     auto t = h.timeOf("in bowl");
     EXPECT_TRUE(t.has_value()) << item << " did not pour";
     return t.value_or(0);
-  }
-  /// Time of the first event line after `from` with exactly this text.
-  std::optional<double> eventAfter(const std::string& text, double from) const {
-    for (auto& l : h.lines())
-      if (l.kind == LogSink::Kind::Event && l.text == text && l.time >= from - 1e-9) return l.time;
-    return std::nullopt;
   }
   static constexpr double kEps = 1e-6;
 };
@@ -57,7 +49,7 @@ TEST_F(Station1, WaterPourFollowsItsTimeline) {
   // Runs frames until the frame at t0 + s has run.
   auto at = [&](double s) { h.until([&] { return h.time() > t0 + s + kEps; }, 10); };
   at(0.1);
-  EXPECT_NEAR(*eventAfter("sound pop", t0), t0 + 0.1, kEps);
+  EXPECT_NEAR(*h.eventAfter("sound pop", t0), t0 + 0.1, kEps);
   at(0.3);
   EXPECT_NEAR(h.obj("water1").transform().localEuler().z, 60, 1e-4);
   EXPECT_EQ(h.sprite("water1"), "water_jug_pour");
@@ -65,10 +57,10 @@ TEST_F(Station1, WaterPourFollowsItsTimeline) {
   at(0.4);
   EXPECT_TRUE(test::near(h.pos("water1"), e));
   at(0.5);
-  EXPECT_NEAR(*eventAfter("sound water_sound", t0), t0 + 0.5, kEps);
+  EXPECT_NEAR(*h.eventAfter("sound water_sound", t0), t0 + 0.5, kEps);
   at(3.0);
-  EXPECT_NEAR(*eventAfter("particles p_btn_1", t0), t0 + 3.0, kEps);
-  EXPECT_NEAR(*eventAfter("sound item2 (1)", t0), t0 + 3.0, kEps);
+  EXPECT_NEAR(*h.eventAfter("particles p_btn_1", t0), t0 + 3.0, kEps);
+  EXPECT_NEAR(*h.eventAfter("sound item2 (1)", t0), t0 + 3.0, kEps);
   EXPECT_NEAR(h.obj("water_layer").transform().localScale().x, 1.051057f, 1e-5);
   at(3.5);
   EXPECT_NEAR(h.obj("water1").transform().localEuler().z, 0, 1e-4);
@@ -80,7 +72,7 @@ TEST_F(Station1, WaterPourFollowsItsTimeline) {
   EXPECT_LT(x39, 8);
   EXPECT_NEAR(h.pos("water_hand").x, 10, 1e-4);
   // Group "3" started in the drop frame.
-  EXPECT_NEAR(*eventAfter("group 3", t0), t0, kEps);
+  EXPECT_NEAR(*h.eventAfter("group 3", t0), t0, kEps);
 }
 
 TEST_F(Station1, EachContainerHasItsTiltLayerDelaySoundAndGroup) {
@@ -105,9 +97,9 @@ TEST_F(Station1, EachContainerHasItsTiltLayerDelaySoundAndGroup) {
     h.until([&] { return h.time() > t0 + 0.3 + kEps; });
     EXPECT_NEAR(h.obj(c.item).transform().localEuler().z, c.tilt, 1e-4);
     h.until([&] { return h.time() >= t0 + 3.2; });
-    EXPECT_NEAR(*eventAfter(c.sound, t0), t0 + c.soundAt, kEps);
-    EXPECT_NEAR(*eventAfter("particles p_btn_1", t0), t0 + c.burstAt, kEps);
-    EXPECT_NEAR(*eventAfter(c.group, t0), t0, kEps);
+    EXPECT_NEAR(*h.eventAfter(c.sound, t0), t0 + c.soundAt, kEps);
+    EXPECT_NEAR(*h.eventAfter("particles p_btn_1", t0), t0 + c.burstAt, kEps);
+    EXPECT_NEAR(*h.eventAfter(c.group, t0), t0, kEps);
   }
 }
 
@@ -208,7 +200,7 @@ TEST_F(Station1, TheDoughIsFinishedOnTheFirstWorkingFrameThatShowsTheLastSprite)
   EXPECT_FALSE(h.has("sound amezing (1)"));
   const double t0 = h.time();
   h.frame();  // the first drag frame that sees the finished dough
-  EXPECT_NEAR(*eventAfter("sound amezing (1)", t0), t0, kEps);
+  EXPECT_NEAR(*h.eventAfter("sound amezing (1)", t0), t0, kEps);
   EXPECT_TRUE(h.has("group 50"));
   EXPECT_TRUE(h.has("group 30"));
   EXPECT_EQ(h.obj("blender").tryGet<Drag>(), nullptr);
@@ -218,7 +210,7 @@ TEST_F(Station1, TheDoughIsFinishedOnTheFirstWorkingFrameThatShowsTheLastSprite)
   h.seconds(1.6);
   EXPECT_NEAR(h.pos("blender").x, 8, 1e-4);
   EXPECT_NEAR(h.pos("blender").y, 2, 1e-4);
-  EXPECT_NEAR(*eventAfter("particles p_btn_1", t0), t0 + 1.5, kEps);
+  EXPECT_NEAR(*h.eventAfter("particles p_btn_1", t0), t0 + 1.5, kEps);
   // The NEXT control has come into reach.
   h.seconds(2);
   EXPECT_LT(h.pos("NEXT").x, 2.3f);

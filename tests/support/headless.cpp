@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 #include "app/registry.hpp"
 #include "platform/services/logline.hpp"
@@ -16,6 +17,7 @@ void CapturingLog::write(double time, Kind kind, const std::string& text) {
 
 Headless::Headless(std::function<void(BehaviourRegistry&)> extraTypes, AdMode ads)
     : assets_(SNACK_SOURCE_DIR "/assets") {
+  resetProcessState();
   registerGameBehaviours(registry_);
   if (extraTypes) extraTypes(registry_);
   ads_ = std::make_unique<SimulatedAdSdk>(ads, [this](const std::string& e) {
@@ -142,6 +144,32 @@ std::optional<double> Headless::timeOf(const std::string& text) const {
   for (auto& l : log_.lines)
     if (l.text == text) return l.time;
   return std::nullopt;
+}
+
+std::vector<double> Headless::eventTimes(const std::string& text) const {
+  std::vector<double> out;
+  for (auto& l : log_.lines)
+    if (l.kind == LogSink::Kind::Event && l.text == text) out.push_back(l.time);
+  return out;
+}
+
+std::optional<double> Headless::eventTime(const std::string& text) const {
+  return eventAfter(text, -std::numeric_limits<double>::infinity());
+}
+
+std::optional<double> Headless::eventAfter(const std::string& text, double from) const {
+  // A tolerance of a nanosecond: `from` is often a time read from another line of this log.
+  for (auto& l : log_.lines)
+    if (l.kind == LogSink::Kind::Event && l.text == text && l.time >= from - 1e-9) return l.time;
+  return std::nullopt;
+}
+
+std::vector<std::string> Headless::loads() const {
+  static const std::string prefix = "load ";
+  std::vector<std::string> out;
+  for (auto& l : log_.lines)
+    if (l.kind == LogSink::Kind::Event && l.text.rfind(prefix, 0) == 0) out.push_back(l.text.substr(prefix.size()));
+  return out;
 }
 
 ::testing::AssertionResult near(Vec3 a, Vec3 e, float tol) {

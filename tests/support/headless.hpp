@@ -1,6 +1,6 @@
 #pragma once
 // The headless test fixture: a real engine stepped at a fixed 1/60 s, with the log captured
-// line by line in the same format headless runs print.
+// line by line in the same format headless runs print. Making one resets the process-wide state.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,6 +9,7 @@
 
 #include "platform/services/adsdk.hpp"
 #include "platform/engine/engine.hpp"
+#include "support/process_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,8 @@ class Headless {
   static constexpr float kFrame = 1.0f / 60.0f;
 
   /// An engine with the game's behaviours registered (plus `extraTypes`, for test-only
-  /// behaviours) and the real assets catalogue.
+  /// behaviours) and the real assets catalogue, in a process as fresh as resetProcessState
+  /// makes it: set the game state a test needs after this.
   explicit Headless(std::function<void(BehaviourRegistry&)> extraTypes = {}, AdMode ads = AdMode::Ready);
   ~Headless();
 
@@ -96,6 +98,18 @@ class Headless {
   bool has(const std::string& text) const { return timeOf(text).has_value(); }
   void clearLog() { log_.lines.clear(); }
   void echo(bool on) { log_.echo = on; }
+
+  // --- engine events ("# load Scene1", "# group 3", "# ad interstitial") ---
+  /// The texts of the event lines, in order ("load Scene1").
+  std::vector<std::string> events() const { return texts(LogSink::Kind::Event); }
+  /// Times of the event lines with exactly this text, in order.
+  std::vector<double> eventTimes(const std::string& text) const;
+  /// Time of the first event line with exactly this text, if any.
+  std::optional<double> eventTime(const std::string& text) const;
+  /// Time of the first event line with exactly this text at `from` or later, if any.
+  std::optional<double> eventAfter(const std::string& text, double from) const;
+  /// The scenes of the "load" events, in order ("Loading1", "Scene1").
+  std::vector<std::string> loads() const;
 
  private:
   BehaviourRegistry registry_;

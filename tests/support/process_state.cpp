@@ -1,0 +1,15 @@
+#include "support/process_state.hpp"
+
+#include "minigame/minigame.hpp"
+#include "shell/game_manager.hpp"
+
+namespace snack::test {
+
+// The ad manager's registration needs nothing here: it is a weak reference, gone with the
+// engine that held the object.
+void resetProcessState() {
+  GameManager::Instance() = GameManager{};
+  minigame::resetClassState();
+}
+
+}  // namespace snack::test
