@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/core/behaviour.hpp"
 #include "platform/core/errors.hpp"
+#include "platform/core/json_check.hpp"
 
 namespace snack {
 
@@ -13,54 +13,47 @@ bool AdSequence::IsFirst() { return std::exchange(isFirst, false); }
 
 namespace {
 
-std::string got(const nlohmann::json& j) {
-  std::string s = j.dump();
-  if (s.size() > 40) s = s.substr(0, 37) + "...";
-  return ", got " + s;
-}
+using jsoncheck::got;
+using jsoncheck::step;
 
-AdNetwork readNetwork(const nlohmann::json& j, const std::string& place) {
+constexpr const char* kKeys[] = {"adSequence", "failOver", "skipFirst"};
+
+AdNetwork readNetwork(const jsoncheck::Checker& check, const nlohmann::json& j, const std::string& place) {
   if (j.is_string())
     if (auto n = parseAdNetwork(j.get<std::string>())) return *n;
-  throw DataError(place + ": expected an ad network (" + std::string(adNetworkNames()) + ")" + got(j));
+  check.fail(place, "expected an ad network (" + std::string(adNetworkNames()) + ")" + got(j));
 }
 
 }  // namespace
 
 std::vector<AdSequence> readAdSequences(const nlohmann::json& j) {
   if (!j.is_array()) throw DataError("expected a list of ad sequences" + got(j));
+  // Places inside the field's value: the scene reader puts the field's own place first.
+  const jsoncheck::Checker check("");
   std::vector<AdSequence> out;
   for (std::size_t i = 0; i < j.size(); ++i) {
     const nlohmann::json& s = j[i];
-    // Appended, not `"/" + std::to_string(i)`: that form trips a false -Wrestrict in GCC 12 at -O3.
-    std::string at(1, '/');
-    at += std::to_string(i);
-    if (!s.is_object()) throw DataError(at + ": expected an ad sequence object" + got(s));
+    const std::string at = step(i);
+    if (!s.is_object()) check.fail(at, "expected an ad sequence object" + got(s));
     AdSequence seq;
     bool hasNetworks = false;
     for (const auto& [key, v] : s.items()) {
-      const std::string place = at + "/" + key;
+      const std::string place = at + step(key);
       if (key == "adSequence") {
-        if (!v.is_array() || v.empty())
-          throw DataError(place + ": expected a list of one ad network or more" + got(v));
-        for (std::size_t k = 0; k < v.size(); ++k)
-          seq.adSequence.push_back(readNetwork(v[k], place + "/" + std::to_string(k)));
+        if (!v.is_array() || v.empty()) check.fail(place, "expected a list of one ad network or more" + got(v));
+        for (std::size_t k = 0; k < v.size(); ++k) seq.adSequence.push_back(readNetwork(check, v[k], place + step(k)));
         hasNetworks = true;
       } else if (key == "failOver") {
-        seq.failOver = readNetwork(v, place);
+        seq.failOver = readNetwork(check, v, place);
       } else if (key == "skipFirst") {
-        try {
-          fieldparse::read(v, seq.skipFirst);
-        } catch (const DataError& e) {
-          throw DataError(place + ": " + e.what());
-        }
+        check.value(v, place, seq.skipFirst);
       } else {
-        throw DataError(place + ": unknown key \"" + key +
-                        "\" (known keys: adSequence, failOver, skipFirst)");
+        // Three keys, all in the one line an author writes: the list says more than a guess.
+        check.fail(place, jsoncheck::unknownKey(key, kKeys, jsoncheck::KeyHint::List));
       }
     }
     // A sequence without networks has no turn to take: every request would index nothing.
-    if (!hasNetworks) throw DataError(at + ": missing key \"adSequence\"");
+    if (!hasNetworks) check.fail(at, "missing key \"adSequence\"");
     out.push_back(std::move(seq));
   }
   return out;

@@ -4,28 +4,27 @@
 #include "minigame/minigame.hpp"
 #include "shell/shell.hpp"
 #include "stations/drag.hpp"
-#include "stations/scene_five.hpp"
-#include "stations/scene_four.hpp"
-#include "stations/scene_six.hpp"
-#include "stations/scene_three.hpp"
-#include "stations/scene_two.hpp"
-#include "stations/station1.hpp"
+#include "stations/stations.hpp"
 
 namespace snack {
 
 void registerGameBehaviours(BehaviourRegistry& registry) {
-  // Each station adds the Drag branches of its own objects; Drag gets the finished table.
-  auto branches = std::make_shared<DragBranches>();
-  registerStation1(registry, *branches);
-  registerSceneTwo(registry, *branches);
-  registerSceneThree(registry, *branches);
-  registerSceneFour(registry, *branches);
-  registerSceneFive(registry, *branches);
-  registerSceneSix(registry, *branches);
-  registerDrag(registry, branches);
+  const std::vector<Station> stations = stationUnits();
   registerMinigame(registry);
-  registerShell(registry);
+  registerShell(registry, routesOf(stations));
   registerAds(registry);
+  // Last, so a station's controller type that another module already registered is an
+  // error rather than a silent replacement. Each station adds the Drag branches of its own
+  // objects; Drag gets the finished table.
+  auto branches = std::make_shared<DragBranches>();
+  registerStations(registry, *branches, stations);
+  registerDrag(registry, branches);
+}
+
+SceneRoutes gameRoutes() { return withShellRoutes(routesOf(stationUnits())); }
+
+void installSceneChecks(Engine& engine) {
+  engine.addSceneLoadedListener([stations = stationUnits()](Engine& e) { warnMissingLookUps(e, stations); });
 }
 
 }  // namespace snack

@@ -29,7 +29,12 @@ void prepareGame(const Options& o, GameSetup& s) {
   }
   s.assetDir = o.assets ? *o.assets : resolveAssetDir(o, "");
   s.assets = AssetCatalogue(s.assetDir);
-  registerGameBehaviours(s.registry);
+  try {
+    registerGameBehaviours(s.registry);
+  } catch (const std::logic_error& e) {
+    // Two stations claiming one scene, controller or Drag name: the game does not start.
+    throw SetupError(1, std::string("the game cannot start: ") + e.what());
+  }
   SceneLoader loader(s.registry, s.assets);
   try {
     s.catalogue = SceneCatalogue::loadDir(s.assetDir / "scenes", loader);
@@ -80,6 +85,7 @@ Engine& RunEngine::start(GameSetup& setup, Engine::Services services) {
 
 void startGame(const Options& o, GameSetup& s, Engine& engine) {
   engine.setCatalogue(s.catalogue);
+  installSceneChecks(engine);
   engine.setTraceChannels(std::unordered_set<std::string>(o.trace.begin(), o.trace.end()));
   if (o.seed) engine.random().seed(*o.seed);
   engine.setStateBinding(&s.gameState);

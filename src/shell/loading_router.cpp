@@ -1,21 +1,13 @@
 #include "shell/loading_router.hpp"
 
+#include <stdexcept>
+
 #include "ads/ad_manager.hpp"
 #include "shell/game_manager.hpp"
 
 namespace snack {
 
 namespace {
-
-enum class Route { WithAdvert, AtOnce, Nowhere };
-
-Route routeOf(const std::string& name) {
-  // Exact names: a name that differs only in letter case opens nothing.
-  if (name == "MainMenu" || name == "Scene1" || name == "Scene2" || name == "Scene4" || name == "Scene6")
-    return Route::WithAdvert;
-  if (name == "Scene3" || name == "Scene5" || name == "MiniGame") return Route::AtOnce;
-  return Route::Nowhere;
-}
 
 void requestInterstitial(Engine& e) {
   // Whatever the advert does, the route goes on.
@@ -30,6 +22,37 @@ void requestInterstitial(Engine& e) {
 }
 
 }  // namespace
+
+SceneRoutes SceneRoutes::ofShell() {
+  SceneRoutes r;
+  r.add("MainMenu", SceneRoute::WithAdvert, "the loading screen");
+  r.add("MiniGame", SceneRoute::AtOnce, "the loading screen");
+  return r;
+}
+
+void SceneRoutes::add(const std::string& scene, SceneRoute route, const std::string& owner) {
+  auto [it, added] = rows_.try_emplace(scene, Row{route, owner});
+  if (!added)
+    throw std::logic_error("the loading route of \"" + scene + "\" is given by " + it->second.owner +
+                           " and again by " + owner);
+}
+
+void SceneRoutes::addAll(const SceneRoutes& other) {
+  for (const auto& [scene, row] : other.rows_) add(scene, row.route, row.owner);
+}
+
+std::optional<SceneRoute> SceneRoutes::find(const std::string& scene) const {
+  auto it = rows_.find(scene);
+  if (it == rows_.end()) return std::nullopt;
+  return it->second.route;
+}
+
+std::vector<std::string> SceneRoutes::scenes() const {
+  std::vector<std::string> out;
+  out.reserve(rows_.size());
+  for (const auto& [scene, row] : rows_) out.push_back(scene);
+  return out;
+}
 
 void loading_br::start() { Loading(); }
 
@@ -54,23 +77,22 @@ Sequence loading_br::Scene_load() {
     co_return;
   }
   const std::string name = *target;
-  switch (routeOf(name)) {
-    case Route::WithAdvert:
-      requestInterstitial(e);
-      // The kept-alive menu music goes before the menu brings its own again.
-      if (name == "MainMenu")
-        if (GameObject* bg = e.tryFind("bg2")) e.destroy(*bg);
-      co_await wait(0.3);
-      e.loadScene(name);
-      break;
-    case Route::AtOnce:
-      e.loadScene(name);
-      break;
-    case Route::Nowhere:
-      // Not a scene the router opens ("LastScene", "Loading1", anything else): the screen
-      // stays with its bar full, and only the back key leaves it.
-      break;
+  const std::optional<SceneRoute> route = routes_ ? routes_->find(name) : std::nullopt;
+  if (!route) {
+    // Not a scene the router opens ("LastScene", "Loading1", anything else): the screen
+    // stays with its bar full, and only the back key leaves it.
+    co_return;
   }
+  if (*route == SceneRoute::AtOnce) {
+    e.loadScene(name);
+    co_return;
+  }
+  requestInterstitial(e);
+  // The kept-alive menu music goes before the menu brings its own again.
+  if (name == "MainMenu")
+    if (GameObject* bg = e.tryFind("bg2")) e.destroy(*bg);
+  co_await wait(0.3);
+  e.loadScene(name);
 }
 
 }  // namespace snack

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,8 @@ class SceneNavigation : public Behaviour {
   Sequence home();
   /// On to the following scene once the scene's work is done.
   Sequence next();
+  /// The objects next() looks up: every scene whose controller offers next holds them.
+  static constexpr std::array<const char*, 3> kNextLooksUp{"NEXT", "Final", "nicely"};
   const NavTable& table() const { return table_; }
 
  protected:

@@ -2,17 +2,23 @@
 
 #include "shell/ambient.hpp"
 #include "shell/last_scene.hpp"
-#include "shell/loading_router.hpp"
 #include "shell/main_menu.hpp"
 
 namespace snack {
 
-void registerShell(BehaviourRegistry& registry) {
+SceneRoutes withShellRoutes(const SceneRoutes& routes) {
+  SceneRoutes all = SceneRoutes::ofShell();
+  all.addAll(routes);
+  return all;
+}
+
+void registerShell(BehaviourRegistry& registry, const SceneRoutes& routes) {
   registry.add<MainMenu>("MainMenu")
       .op("Play", &MainMenu::Play)
       .op("moregames", &MainMenu::moregames)
       .op("privicy", &MainMenu::privicy);
-  registry.add<loading_br>("loading_br");
+  auto all = std::make_shared<const SceneRoutes>(withShellRoutes(routes));
+  registry.add<loading_br>("loading_br", [all] { return std::make_shared<loading_br>(all); });
   registry.add<LastScene>("LastScene").op("home", &LastScene::home);
   registerAmbient(registry);
 }

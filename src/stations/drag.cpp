@@ -56,6 +56,12 @@ std::function<void()> Drag::callback(std::function<void(Drag&)> fn) {
   return [self, fn = std::move(fn)] { fn(*self); };
 }
 
+std::vector<std::string> Pour::looksUp() const {
+  std::vector<std::string> names{item, hand, "E", "pop", particles, sound, layer};
+  names.insert(names.end(), Drag::kParticalLooksUp.begin(), Drag::kParticalLooksUp.end());
+  return names;
+}
+
 void Drag::pour(const Pour& p) {
   Engine& e = engine();
   TweenManager& tw = e.tweens();

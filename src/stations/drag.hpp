@@ -1,9 +1,11 @@
 #pragma once
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/engine.hpp"
 #include "platform/core/listeners.hpp"
@@ -49,6 +51,9 @@ struct Pour {
   std::string group;
   std::function<void(Drag&)> tilted = {}, upright = {};
   std::function<void(Drag&)> afterLog = {};  // a station's extra step right after the log line
+
+  /// The objects pour() looks up for this pour, the shared ones included.
+  std::vector<std::string> looksUp() const;
 };
 
 /// Makes its object follow the finger; jumps back to where it was grabbed on release.
@@ -66,6 +71,8 @@ class Drag : public BehaviourOf<Drag> {
   void pour(const Pour& p);
   /// Success burst at "p_btn_1".
   void partical();
+  /// The objects partical() looks up.
+  static constexpr std::array<const char*, 2> kParticalLooksUp{"p_btn_1", "item2 (1)"};
   /// One-time success burst at "p_btn_1 (1)" for this Drag.
   void pt();
   /// Moves "p_btn_1" to `target`, plays `sound` and, when asked, the effect.

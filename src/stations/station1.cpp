@@ -1,31 +1,32 @@
 #include "stations/station1.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace snack {
 
-mixing_scen1::mixing_scen1()
-    : BehaviourOf(NavTable{.nextSceneName = "MiniGame",
-                           .nextSceconds = 1,
-                           .logSceconds = false,
-                           .nextLoads = "Loading1",
-                           .backLoads = "MainMenu",
-                           .backDestroys = "bg2"}) {}
+namespace {
+constexpr const char* kController = "mixing_scen1";  // the type jug and jug1 look up
+}  // namespace
 
 void jug(Drag& d) {
   Engine& e = d.engine();
   e.log("watewr");
-  e.find("water1").get<SpriteRenderer>().setSprite(e.findBehaviour<mixing_scen1>("mixing_scen1").jug1);
+  e.find("water1").get<SpriteRenderer>().setSprite(e.findBehaviour<mixing_scen1>(kController).jug1);
 }
 
 void jug1(Drag& d) {
   Engine& e = d.engine();
-  e.find("water1").get<SpriteRenderer>().setSprite(e.findBehaviour<mixing_scen1>("mixing_scen1").jug2);
+  e.find("water1").get<SpriteRenderer>().setSprite(e.findBehaviour<mixing_scen1>(kController).jug2);
 }
 
 namespace {
 
+// What jug and jug1 look up besides the controller.
+constexpr std::array kJugLooksUp{"water1"};
+
 Box bowlBounds(Engine& e) { return e.find("bowl").get<SpriteRenderer>().bounds(); }
+constexpr std::array kContainerLooksUp{"bowl"};  // a container's drag, besides its pour
 
 DragBranch container(Pour pour) {
   return {.press = {}, .drag = [pour](Drag& d, Vec3 n) {
@@ -33,6 +34,11 @@ DragBranch container(Pour pour) {
           },
           .release = {}};
 }
+
+constexpr std::array kLayers{"water_layer", "flour_layer", "salt_layer", "suji_layer"};
+// What blenderDrag and blenderRelease look up (the burst at the end looks up its own).
+constexpr std::array kBlenderLooksUp{"blender",   "bowl",       "Mixer (1)", "Mixing_layer", "bul", "amezing (1)",
+                                     kLayers[0], kLayers[1], kLayers[2], kLayers[3]};
 
 void blenderDrag(Drag& d, Vec3 n) {
   Engine& e = d.engine();
@@ -65,7 +71,7 @@ void blenderDrag(Drag& d, Vec3 n) {
   tw.scale(layer, {1, 1, 0}, 0.5f);
   layer.get<SpriteAnimator>().play();
   layer.get<SpriteAnimator>().resume();
-  for (const char* name : {"water_layer", "flour_layer", "salt_layer", "suji_layer"})
+  for (const char* name : kLayers)
     tw.scale(e.find(name), {0, 0, 0}, 0.5f);
   e.find("bul").get<ParticleEffect>().play();
 }
@@ -79,29 +85,58 @@ void blenderRelease(Drag& d) {
   e.find("blender").setPosition(d.pos2);
 }
 
-}  // namespace
+void hideFinger(Drag& d) { d.engine().find("finger").get<SpriteRenderer>().setVisible(false); }
+constexpr std::array kHideFingerLooksUp{"finger"};
 
-void registerStation1(BehaviourRegistry& registry, DragBranches& branches) {
-  constexpr const char* kStation = "Scene1";
-  auto t = registry.add<mixing_scen1>("mixing_scen1");
+std::vector<Pour> pours() {
+  return {{.item = "water1", .hand = "water_hand", .tilt = 60, .particles = "water1_par", .sound = "water_sound",
+           .soundDelay = 0.5f, .layer = "water_layer", .layerDelay = 1, .group = "3", .tilted = jug, .upright = jug1,
+           .afterLog = hideFinger},
+          {.item = "flour", .hand = "flour_hand", .tilt = 60, .particles = "flour_par", .sound = "add_powder",
+           .soundDelay = 0.5f, .layer = "flour_layer", .layerDelay = 1, .group = "4"},
+          {.item = "suji", .hand = "suji_hand", .tilt = 60, .particles = "suji_par", .sound = "Su",
+           .soundDelay = 0.3f, .layer = "suji_layer", .layerDelay = 1, .group = "5"},
+          {.item = "salt", .hand = "salt_hand", .tilt = 80, .particles = "salt_par", .sound = "Su",
+           .soundDelay = 0.3f, .layer = "salt_layer", .layerDelay = 0.6f, .group = "6"}};
+}
+
+void registerStation1(const Station& s, BehaviourRegistry& registry, DragBranches& branches) {
+  auto t = registry.add<mixing_scen1>(s.controller,
+                                      [nav = s.navigation] { return std::make_shared<mixing_scen1>(nav); });
   t.field("jug1", &mixing_scen1::jug1).field("jug2", &mixing_scen1::jug2);
   withNavigation(t);
 
-  auto hideFinger = [](Drag& d) { d.engine().find("finger").get<SpriteRenderer>().setVisible(false); };
-  branches.add(kStation, "water1", container({.item = "water1", .hand = "water_hand", .tilt = 60, .particles = "water1_par",
-                                    .sound = "water_sound", .soundDelay = 0.5f, .layer = "water_layer",
-                                    .layerDelay = 1, .group = "3", .tilted = jug, .upright = jug1,
-                                    .afterLog = hideFinger}));
-  branches.add(kStation, "flour", container({.item = "flour", .hand = "flour_hand", .tilt = 60, .particles = "flour_par",
-                                   .sound = "add_powder", .soundDelay = 0.5f, .layer = "flour_layer",
-                                   .layerDelay = 1, .group = "4"}));
-  branches.add(kStation, "suji", container({.item = "suji", .hand = "suji_hand", .tilt = 60, .particles = "suji_par",
-                                  .sound = "Su", .soundDelay = 0.3f, .layer = "suji_layer", .layerDelay = 1,
-                                  .group = "5"}));
-  branches.add(kStation, "salt", container({.item = "salt", .hand = "salt_hand", .tilt = 80, .particles = "salt_par",
-                                  .sound = "Su", .soundDelay = 0.3f, .layer = "salt_layer", .layerDelay = 0.6f,
-                                  .group = "6"}));
-  branches.add(kStation, "blender", {.press = {}, .drag = blenderDrag, .release = blenderRelease});
+  for (const Pour& p : pours()) branches.add(s.scene, p.item, container(p));
+  branches.add(s.scene, "blender", {.press = {}, .drag = blenderDrag, .release = blenderRelease});
+}
+
+template <class Names>
+void append(std::vector<std::string>& to, const Names& names) {
+  to.insert(to.end(), std::begin(names), std::end(names));
+}
+
+}  // namespace
+
+Station station1() {
+  Station s{.scene = "Scene1",
+            .controller = kController,
+            .navigation = {.nextSceneName = "MiniGame",
+                           .nextSceconds = 1,
+                           .logSceconds = false,
+                           .nextLoads = "Loading1",
+                           .backLoads = "MainMenu",
+                           .backDestroys = "bg2"},
+            .route = SceneRoute::WithAdvert,
+            .looksUp = {},
+            .registerOwn = registerStation1};
+  append(s.looksUp, kContainerLooksUp);
+  for (const Pour& p : pours()) append(s.looksUp, p.looksUp());
+  append(s.looksUp, kJugLooksUp);
+  append(s.looksUp, kHideFingerLooksUp);
+  append(s.looksUp, kBlenderLooksUp);
+  append(s.looksUp, Drag::kParticalLooksUp);
+  append(s.looksUp, SceneNavigation::kNextLooksUp);
+  return s;
 }
 
 }  // namespace snack

@@ -3,6 +3,7 @@
 
 #include "shell/navigation.hpp"
 #include "stations/drag.hpp"
+#include "stations/station.hpp"
 
 namespace snack {
 
@@ -10,7 +11,7 @@ namespace snack {
 /// station is a Drag branch of its objects.
 class mixing_scen1 : public BehaviourOf<mixing_scen1, SceneNavigation> {
  public:
-  mixing_scen1();
+  explicit mixing_scen1(NavTable navigation) : BehaviourOf(std::move(navigation)) {}
   std::string jug1;  // the jug's sprite from the moment it tilts
   std::string jug2;  // its sprite once it stands upright again
 };
@@ -19,6 +20,7 @@ class mixing_scen1 : public BehaviourOf<mixing_scen1, SceneNavigation> {
 void jug(Drag& d);
 void jug1(Drag& d);
 
-void registerStation1(BehaviourRegistry& registry, DragBranches& branches);
+/// Station 1 as the game's table lists it.
+Station station1();
 
 }  // namespace snack

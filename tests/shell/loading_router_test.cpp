@@ -16,21 +16,6 @@ using test::Headless;
 
 constexpr double kTol = 1e-6;
 
-/// Times of the engine events with exactly this text ("load MainMenu", "ad interstitial").
-std::vector<double> eventTimes(const Headless& h, const std::string& text) {
-  std::vector<double> out;
-  for (const auto& l : h.lines())
-    if (l.kind == LogSink::Kind::Event && l.text == text) out.push_back(l.time);
-  return out;
-}
-
-std::vector<std::string> loads(const Headless& h) {
-  std::vector<std::string> out;
-  for (const auto& l : h.lines())
-    if (l.kind == LogSink::Kind::Event && l.text.rfind("load ", 0) == 0) out.push_back(l.text.substr(5));
-  return out;
-}
-
 /// Requests of an advert show as the ad manager's "initialize called..." after the screen's start.
 std::vector<double> adRequests(const Headless& h) {
   std::vector<double> out;
@@ -42,7 +27,6 @@ std::vector<double> adRequests(const Headless& h) {
 struct LoadingRouter : ::testing::Test {
   Headless h;
   Engine& e = h.engine();
-  void SetUp() override { GameManager::Instance() = GameManager{}; }
 
   /// The real loading screen, with the menu music kept alive from an earlier main menu.
   void enter(std::optional<std::string> target) {
@@ -81,7 +65,6 @@ TEST_F(LoadingRouter, OpensEachSceneAtItsTimeWithTheAdvertsOfItsRow) {
   for (const Route& r : routes) {
     SCOPED_TRACE(r.name ? "\"" + *r.name + "\"" : "unset");
     Headless hh;
-    GameManager::Instance() = GameManager{};
     GameManager::Instance().Scene_name = r.name;
     hh.loadScene("Loading1");
     GameObject& bg2 = hh.engine().create("bg2");
@@ -90,10 +73,10 @@ TEST_F(LoadingRouter, OpensEachSceneAtItsTimeWithTheAdvertsOfItsRow) {
     hh.seconds(r.opens ? r.at + 0.5 : 12);
 
     if (r.opens) {
-      ASSERT_EQ(loads(hh), (std::vector<std::string>{"Loading1", *r.opens}));
-      EXPECT_NEAR(eventTimes(hh, "load " + *r.opens).at(0), r.at, kTol);
+      ASSERT_EQ(hh.loads(), (std::vector<std::string>{"Loading1", *r.opens}));
+      EXPECT_NEAR(hh.eventTimes("load " + *r.opens).at(0), r.at, kTol);
     } else {
-      EXPECT_EQ(loads(hh), std::vector<std::string>{"Loading1"});
+      EXPECT_EQ(hh.loads(), std::vector<std::string>{"Loading1"});
       EXPECT_FLOAT_EQ(hh.obj("l").transform().localScale().x, 1.0f);  // the bar stays full
     }
     const auto requests = adRequests(hh);
@@ -119,7 +102,7 @@ TEST_F(LoadingRouter, TheMusicGoesInTheFrameOfTheRequestAndTheMenuComesAfterTheW
   EXPECT_EQ(e.sceneName(), "Loading1");
   h.seconds(0.3);
   EXPECT_EQ(e.sceneName(), "MainMenu");
-  EXPECT_NEAR(eventTimes(h, "load MainMenu").at(0), 3.7, kTol);
+  EXPECT_NEAR(h.eventTimes("load MainMenu").at(0), 3.7, kTol);
 }
 
 TEST_F(LoadingRouter, TheBarFillsOverThreeSecondsFromTheFifthOfASecond) {
@@ -141,7 +124,7 @@ TEST_F(LoadingRouter, TheSecondAdvertOfAPlayShowsAnInterstitial) {
   // The first request of a run lets the player in without an advert; the next one shows.
   enter("Scene1");
   h.seconds(4);
-  EXPECT_TRUE(eventTimes(h, "ad interstitial").empty());
+  EXPECT_TRUE(h.eventTimes("ad interstitial").empty());
   GameManager::Instance().Scene_name = "Scene2";
   e.loadSceneNow("Loading1");
   h.clearLog();
@@ -180,7 +163,7 @@ TEST_F(LoadingRouter, WithoutItsBarTheRouterNeverRuns) {
   GameManager::Instance().Scene_name = "Scene3";
   e.loadSceneNow("Loading1");
   h.seconds(10);
-  EXPECT_EQ(loads(h), std::vector<std::string>{"Loading1"});
+  EXPECT_EQ(h.loads(), std::vector<std::string>{"Loading1"});
   EXPECT_EQ(h.errors(), std::vector<std::string>{"no object named \"l\""});
 }
 
@@ -193,7 +176,7 @@ TEST_F(LoadingRouter, TheBackKeyStepsBackOneSceneInTheBuildOrderAndLeavesTheTarg
   EXPECT_EQ(e.sceneName(), "Before");
   EXPECT_EQ(GameManager::Instance().Scene_name, "Scene3");
   h.seconds(5);
-  EXPECT_EQ(loads(h), (std::vector<std::string>{"Loading1", "Before"}));
+  EXPECT_EQ(h.loads(), (std::vector<std::string>{"Loading1", "Before"}));
 }
 
 TEST_F(LoadingRouter, TheBackKeyOnTheFirstSceneOfTheBuildLoadsNothing) {
@@ -204,7 +187,7 @@ TEST_F(LoadingRouter, TheBackKeyOnTheFirstSceneOfTheBuildLoadsNothing) {
   EXPECT_EQ(e.sceneName(), "Loading1");
   EXPECT_FALSE(h.errors().empty());  // each frame's request names the missing build index
   h.seconds(3);
-  EXPECT_EQ(loads(h), (std::vector<std::string>{"Loading1", "MainMenu"}));
+  EXPECT_EQ(h.loads(), (std::vector<std::string>{"Loading1", "MainMenu"}));
 }
 
 }  // namespace

@@ -49,8 +49,11 @@ class Behaviour : public Component, public std::enable_shared_from_this<Behaviou
   virtual void contact(const Contact&) {}
 
   bool started() const { return started_; }
-  /// Ends every pending timed sequence of this behaviour.
-  void stopAllSequences();
+  /// Ends every pending timed sequence of this behaviour (game code, with the engine's header).
+  template <class E = Engine>
+  void stopAllSequences() {
+    engine<E>().sequences().stopAll(*this);
+  }
 
   /// A completion callback that runs a member function on this behaviour, keeping it alive.
   template <class T>
@@ -61,7 +64,10 @@ class Behaviour : public Component, public std::enable_shared_from_this<Behaviou
 
  protected:
   /// Shorthand for handlers: the named active object, or MissingObject.
-  GameObject& find(const std::string& name) const;
+  template <class E = Engine>
+  GameObject& find(const std::string& name) const {
+    return engine<E>().find(name);
+  }
 
  private:
   friend class Engine;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/engine.hpp"
+#include "platform/core/frame.hpp"
 
 namespace snack {
 
@@ -27,8 +27,8 @@ Box boxOfCorners(const Affine& m, Vec3 lo, Vec3 hi) {
 
 void SpriteRenderer::setSprite(const std::string& name) {
   sprite_ = name;
-  if (fixedSize_ || !engine_) return;
-  if (auto s = engine_->assets().spriteSize(name)) size_ = {s->first, s->second, 0};
+  if (fixedSize_ || !host_) return;
+  if (auto s = host_->assetFacts().spriteSize(name)) size_ = {s->first, s->second, 0};
 }
 
 Box SpriteRenderer::bounds() const {
@@ -59,14 +59,14 @@ bool BoxCollider::contains(Vec3 p) const {
 // --- ParticleEffect ----------------------------------------------------------------------
 
 void ParticleEffect::play() {
-  Engine& e = engine();
+  Frame& e = host();
   // Playing an effect that is already playing lets it go on (a blender plays its bubbles
   // every frame it works).
   if (playing_) return;
   playing_ = true;
   startedAt_ = e.time();
   emitCarry_ = 0;
-  rng_ = static_cast<std::uint32_t>(e.random().range(1, 0x7fffffff));
+  rng_ = static_cast<std::uint32_t>(e.randomInt(1, 0x7fffffff));
   emit(settings.burst);
   if (owner_) e.trace("particles", "particles " + owner_->name());
 }
@@ -118,15 +118,15 @@ void ParticleEffect::advance(double now, float dt) {
 
 void SoundSource::setClip(const std::string& clip) {
   clip_ = clip;
-  if (engine_) {
-    if (auto l = engine_->assets().clipLength(clip)) length_ = *l;
+  if (host_) {
+    if (auto l = host_->assetFacts().clipLength(clip)) length_ = *l;
   }
 }
 
-void SoundSource::play() { startNow(engine().time()); }
+void SoundSource::play() { startNow(host().time()); }
 
 void SoundSource::playDelayed(double seconds) {
-  Engine& e = engine();
+  Frame& e = host();
   if (seconds <= 0) {
     startNow(e.time());
     return;
@@ -137,9 +137,9 @@ void SoundSource::playDelayed(double seconds) {
 }
 
 void SoundSource::startNow(double now) {
-  Engine& e = engine();
+  Frame& e = host();
   if (length_ <= 0) {
-    if (auto l = e.assets().clipLength(clip_)) length_ = *l;
+    if (auto l = e.assetFacts().clipLength(clip_)) length_ = *l;
   }
   if (startAt_ >= 0 && e.audio()) e.audio()->stop(reinterpret_cast<std::uintptr_t>(this));
   pending_ = false;
@@ -150,16 +150,16 @@ void SoundSource::startNow(double now) {
 }
 
 void SoundSource::stop() {
-  if (startAt_ >= 0 && engine_ && engine_->audio()) engine_->audio()->stop(reinterpret_cast<std::uintptr_t>(this));
+  if (startAt_ >= 0 && host_ && host_->audio()) host_->audio()->stop(reinterpret_cast<std::uintptr_t>(this));
   pending_ = false;
   startAt_ = -1;
 }
 
 bool SoundSource::isPlaying() const {
   if (pending_) return true;
-  if (startAt_ < 0 || !engine_) return false;
+  if (startAt_ < 0 || !host_) return false;
   if (loop) return true;
-  return engine_->time() < startAt_ + length_ - 1e-9;
+  return host_->time() < startAt_ + length_ - 1e-9;
 }
 
 void SoundSource::advance(double now) {

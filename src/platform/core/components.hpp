@@ -8,7 +8,7 @@
 
 namespace snack {
 
-class AssetCatalogue;
+class AssetFacts;
 
 /// Shows one sprite (an SVG or PNG of assets/sprites, by file stem). Also the toolkit sprite.
 class SpriteRenderer : public ComponentOf<SpriteRenderer> {
@@ -21,7 +21,7 @@ class SpriteRenderer : public ComponentOf<SpriteRenderer> {
   /// Changes the sprite; its size is read from the asset catalogue unless a size was given.
   void setSprite(const std::string& name);
   /// The same for a component not attached yet (a scene file's prototype).
-  void setSprite(const std::string& name, const AssetCatalogue& assets);
+  void setSprite(const std::string& name, const AssetFacts& assets);
   bool visible() const { return enabled(); }
   void setVisible(bool on) { setEnabled(on); }
   int order() const { return order_; }
@@ -139,7 +139,7 @@ class SoundSource : public ComponentOf<SoundSource> {
   const std::string& clip() const { return clip_; }
   void setClip(const std::string& clip);
   /// The same for a component not attached yet (a scene file's prototype).
-  void setClip(const std::string& clip, const AssetCatalogue& assets);
+  void setClip(const std::string& clip, const AssetFacts& assets);
   float volume = 1;
   bool loop = false;
   bool playOnStart = false;  // plays in the first frame its object is active (menu music)

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/engine/engine.hpp"
+#include "platform/core/behaviour.hpp"
+
 
 namespace snack {
 
@@ -12,9 +13,9 @@ GameObject& Component::gameObject() const {
   return *owner_;
 }
 
-Engine& Component::engine() const {
-  if (!engine_) throw MissingObject(std::string("a ") + kindName() + " is not attached to any object");
-  return *engine_;
+Frame& Component::host() const {
+  if (!host_) throw MissingObject(std::string("a ") + kindName() + " is not attached to any object");
+  return *host_;
 }
 
 // --- Transform ---------------------------------------------------------------------------
@@ -80,8 +81,8 @@ void Transform::setParent(GameObject* parent, bool keepWorld) {
 
 // --- GameObject --------------------------------------------------------------------------
 
-GameObject::GameObject(Engine& engine, std::string name, std::uint64_t serial)
-    : engine_(engine), name_(std::move(name)), serial_(serial), transform_(*this) {}
+GameObject::GameObject(Frame& host, std::string name, std::uint64_t serial)
+    : host_(host), name_(std::move(name)), serial_(serial), transform_(*this) {}
 
 GameObject::~GameObject() = default;
 
@@ -95,14 +96,14 @@ void GameObject::attach(std::shared_ptr<Component> c) {
   if (c->owner_) throw MissingObject(std::string("a ") + c->kindName() + " is already attached to \"" +
                                      c->owner_->name() + "\"");
   c->owner_ = this;
-  c->engine_ = &engine_;
+  c->host_ = &host_;
   c->removed_ = false;
   components_.push_back(c);
   c->onAttach();
   if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
     if (!b->createdCalled_) {
       b->createdCalled_ = true;
-      engine_.guard([&] { b->created(); });
+      host_.guard([&] { b->created(); });
     }
   }
 }
@@ -110,7 +111,7 @@ void GameObject::attach(std::shared_ptr<Component> c) {
 void GameObject::remove(Component& c) {
   if (c.owner_ != this || c.removed_) return;
   c.removed_ = true;
-  engine_.pendingRemove_.emplace_back(this, &c);
+  host_.deferRemove(*this, c);
 }
 
 void GameObject::missing(const char* what) const {

@@ -1,3 +1,4 @@
+// Core: objects, components and behaviours, the frame they run in, math, easing, errors and listeners.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/errors.hpp"
+#include "platform/core/frame.hpp"
 #include "platform/core/math.hpp"
 
 namespace snack {
@@ -33,7 +35,14 @@ class Component {
   /// behaviour still runs its pending callbacks and may outlive its object).
   GameObject& gameObject() const;
   GameObject* owner() const { return owner_; }
-  Engine& engine() const;
+  /// The frame the component runs in. Throws MissingObject before it is attached.
+  Frame& host() const;
+  /// The engine, for game code (which includes the engine's header); the platform's own
+  /// components ask host() only.
+  template <class E = Engine>
+  E& engine() const {
+    return static_cast<E&>(host());
+  }
 
   ComponentType type() const { return type_; }
   bool enabled() const { return enabled_; }
@@ -51,7 +60,7 @@ class Component {
   virtual void onDetach() {}
 
   GameObject* owner_ = nullptr;
-  Engine* engine_ = nullptr;
+  Frame* host_ = nullptr;
   bool enabled_ = true;
   bool removed_ = false;
 
@@ -108,7 +117,7 @@ class Transform {
 
 class GameObject {
  public:
-  GameObject(Engine& engine, std::string name, std::uint64_t serial);
+  GameObject(Frame& host, std::string name, std::uint64_t serial);
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
   ~GameObject();
@@ -128,7 +137,12 @@ class GameObject {
   Vec3 position() const { return transform_.position(); }
   void setPosition(Vec3 p) { transform_.setPosition(p); }
 
-  Engine& engine() const { return engine_; }
+  Frame& host() const { return host_; }
+  /// The engine, for game code (which includes the engine's header).
+  template <class E = Engine>
+  E& engine() const {
+    return static_cast<E&>(host_);
+  }
   std::uint64_t serial() const { return serial_; }
   bool destroyed() const { return destroyed_; }
   bool keptAlive() const { return keptAlive_; }
@@ -180,7 +194,7 @@ class GameObject {
   friend class Transform;
   [[noreturn]] void missing(const char* typeName) const;
 
-  Engine& engine_;
+  Frame& host_;
   std::string name_;
   std::string tag_;
   std::uint64_t serial_;
@@ -211,5 +225,11 @@ class ObjectRef {
  private:
   std::weak_ptr<GameObject> ref_;
 };
+
+template <class F>
+void Frame::forEachObject(F&& fn) const {
+  for (const auto& o : *liveObjects_)
+    if (!o->destroyed()) fn(*o);
+}
 
 }  // namespace snack

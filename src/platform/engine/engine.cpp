@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/draw_list.hpp"
 #include "platform/motion/argtween.hpp"
 
 namespace snack {
@@ -24,7 +25,8 @@ Vec3 Camera::worldToScreen(Vec3 w) const {
 // --- Engine ------------------------------------------------------------------------------
 
 Engine::Engine(const BehaviourRegistry& registry, const AssetCatalogue& assets, Services services, Settings settings)
-    : registry_(registry),
+    : Frame(assets, services.log, services.audio, sequences_, objects_),
+      registry_(registry),
       assets_(assets),
       services_(services),
       settings_(std::move(settings)),
@@ -118,21 +120,17 @@ void Engine::dispatchInput() {
 }
 
 GameObject* Engine::hitTest(Vec3 world) const {
+  // The press takes what is drawn on top there: the draw list's own stacking rule.
   GameObject* best = nullptr;
-  int bestOrder = 0;
-  float bestZ = 0;
+  DrawRank bestRank;
   for (auto& o : objects_) {
     if (o->destroyed_ || !o->activeInHierarchy()) continue;
     auto* col = o->tryGet<BoxCollider>();
     if (!col || col->removed() || !col->contains(world)) continue;
-    const auto* sr = o->tryGet<SpriteRenderer>();
-    const int order = sr ? sr->order() : 0;
-    const float z = o->position().z;
-    // Highest draw order, then nearest z (the camera looks down +z), then latest created.
-    if (!best || order > bestOrder || (order == bestOrder && z <= bestZ)) {
+    const DrawRank rank = touchRank(*o);
+    if (!best || drawsOver(rank, bestRank)) {
       best = o.get();
-      bestOrder = order;
-      bestZ = z;
+      bestRank = rank;
     }
   }
   return best;
@@ -244,12 +242,6 @@ void Engine::destroyNow(GameObject& obj, std::unordered_set<const GameObject*>& 
     // A removed behaviour kept alive by a callback must not reach a freed object.
     c->owner_ = nullptr;
   }
-}
-
-bool Engine::destroyPending(const GameObject& obj) const {
-  for (const GameObject* o = &obj; o; o = o->transform_.parent_)
-    if (std::find(pendingDestroy_.begin(), pendingDestroy_.end(), o) != pendingDestroy_.end()) return true;
-  return false;
 }
 
 void Engine::destroy(GameObject& obj) {
@@ -488,22 +480,6 @@ void Engine::startGroup(const std::string& id) {
 }
 
 // --- services ----------------------------------------------------------------------------
-
-void Engine::log(const std::string& text) {
-  if (services_.log) services_.log->write(time_, LogSink::Kind::Info, text);
-}
-void Engine::warn(const std::string& text) {
-  if (services_.log) services_.log->write(time_, LogSink::Kind::Warning, text);
-}
-void Engine::error(const std::string& text) {
-  if (services_.log) services_.log->write(time_, LogSink::Kind::Error, text);
-}
-void Engine::event(const std::string& text) {
-  if (services_.log) services_.log->write(time_, LogSink::Kind::Event, text);
-}
-void Engine::trace(const std::string& channel, const std::string& text) {
-  if (tracing(channel)) event(text);
-}
 
 StoredInts& Engine::prefs() { return services_.prefs ? *services_.prefs : fallbackPrefs_; }
 

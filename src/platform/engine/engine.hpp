@@ -1,3 +1,4 @@
+// Engine: the frame (step), the object store, pointer input, scene loading and the services.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,7 @@
 #include "platform/services/adsdk.hpp"
 #include "platform/core/behaviour.hpp"
 #include "platform/core/components.hpp"
+#include "platform/core/frame.hpp"
 #include "platform/core/object.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/scene/scene.hpp"
@@ -49,7 +51,8 @@ class StateBinding {
 };
 
 /// The engine: the current scene's objects, the kept-alive set, the frame, and the services.
-class Engine {
+/// Objects, components, tweens, sequences and physics reach it only as their Frame.
+class Engine final : public Frame {
  public:
   struct Services {
     LogSink* log = nullptr;
@@ -66,10 +69,8 @@ class Engine {
 
   // --- the frame ---------------------------------------------------------------------
   /// Runs one frame of dt seconds in the documented order; the first frame runs at time 0.
+  /// time(), frame() and deltaTime() come from Frame.
   void step(double dt);
-  double time() const { return time_; }
-  float deltaTime() const { return dt_; }
-  std::uint64_t frame() const { return frame_; }
 
   // --- scenes ------------------------------------------------------------------------
   void setCatalogue(SceneCatalogue catalogue) { catalogue_ = std::move(catalogue); }
@@ -102,19 +103,12 @@ class Engine {
   /// A copy of `original` and its children; the copy's name gets " (Clone)" so a lookup by
   /// the template's name never finds it.
   GameObject& clone(GameObject& original, std::optional<Vec3> position = std::nullopt);
-  /// Destroys the object and its children at the end of the frame.
+  /// Destroys the object and its children at the end of the frame (Frame::destroyPending tells).
   void destroy(GameObject& obj);
-  /// Whether the object (or a parent) is to be destroyed at the end of this frame.
-  bool destroyPending(const GameObject& obj) const;
   void keepAlive(GameObject& obj);
-  /// Every live object in creation order (destroyed ones excluded).
+  /// Every live object in creation order (destroyed ones excluded); Frame::forEachObject
+  /// walks them without building a list (the renderer runs it every frame).
   std::vector<GameObject*> objects() const;
-  /// The same walk without building a list: the renderer runs it every frame.
-  template <class F>
-  void forEachObject(F&& fn) const {
-    for (const auto& o : objects_)
-      if (!o->destroyed()) fn(*o);
-  }
   std::size_t objectCount() const { return objects_.size(); }
 
   // --- behaviours and operations ----------------------------------------------------------
@@ -143,7 +137,6 @@ class Engine {
   /// Starts the scene's preset tween group `id` anew. Unknown ids log an error.
   void startGroup(const std::string& id);
 
-  SequenceScheduler& sequences() { return sequences_; }
   PhysicsWorld& physics() { return *physics_; }
 
   // --- input -----------------------------------------------------------------------------
@@ -164,19 +157,12 @@ class Engine {
   /// The topmost enabled touch area of an active object under a world point.
   GameObject* hitTest(Vec3 world) const;
 
-  // --- services --------------------------------------------------------------------------
-  void log(const std::string& text);
-  void warn(const std::string& text);
-  void error(const std::string& text);
-  void event(const std::string& text);  // "# load Scene1", "# group 50" ...
-  void trace(const std::string& channel, const std::string& text);  // sound, particles
-  void setTraceChannels(std::unordered_set<std::string> channels) { traceChannels_ = std::move(channels); }
-  bool tracing(const std::string& channel) const { return traceChannels_.count(channel) != 0; }
+  // --- services (log, trace, audio and guard come from Frame) ---------------------------------
   StoredInts& prefs();
   Browser& browser();
   AdSdk& ads();
-  AudioOut* audio() const { return services_.audio; }
   Random& random() { return random_; }
+  int randomInt(int lo, int hi) override { return random_.range(lo, hi); }
   Settings& settings() { return settings_; }
   const AssetCatalogue& assets() const { return assets_; }
   void quit() { quitRequested_ = true; }
@@ -184,24 +170,7 @@ class Engine {
   void setStateBinding(StateBinding* s) { state_ = s; }
   StateBinding* stateBinding() const { return state_; }
 
-  /// Runs fn inside a handler boundary: a MissingObject (or any other error) is logged as
-  /// one error line; the steps before it stay done and the game goes on.
-  template <class F>
-  void guard(F&& fn) {
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      error(e.what());
-    } catch (...) {
-      error("an unknown error stopped a handler");
-    }
-  }
-
  private:
-  friend class Component;
-  friend class GameObject;
-  friend class SoundSource;
-  friend class ParticleEffect;
   void dispatchInput();
   void runBehaviours();
   void advanceComponents(float dt);
@@ -223,8 +192,6 @@ class Engine {
 
   std::vector<std::shared_ptr<GameObject>> objects_;  // creation order, kept-alive included
   std::vector<Behaviour*> runList_;                    // reused by runBehaviours every frame
-  std::vector<GameObject*> pendingDestroy_;
-  std::vector<std::pair<GameObject*, Component*>> pendingRemove_;
   std::optional<std::string> pendingLoad_;
   std::shared_ptr<const SceneData> pendingScene_;  // a SceneData load asked for inside a frame
   // Shared with the catalogue, so replacing the catalogue never leaves the scene dangling.
@@ -249,11 +216,7 @@ class Engine {
   bool pointerVisible_ = true;
   Camera camera_;
 
-  double time_ = 0;
-  float dt_ = 1.0f / 60.0f;
-  std::uint64_t frame_ = 0;
   bool quitRequested_ = false;
-  std::unordered_set<std::string> traceChannels_;
   StateBinding* state_ = nullptr;
 };
 

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 
-#include "platform/engine/engine.hpp"
 #include "platform/core/errors.hpp"
 
 namespace snack {
@@ -154,7 +153,7 @@ void PathTween::request(ArgTweenKind kind, const ArgTable& args) {
   if (same != runs_.end() && same->args == args) return;
   static const std::string kDetached = "(no object)";
   Run r = TableReader(kind, owner_ ? owner_->name() : kDetached).read(args);
-  r.frame = engine_ ? engine_->frame() : 0;
+  r.frame = host_ ? host_->frame() : 0;
   if (same != runs_.end())
     *same = std::move(r);
   else
@@ -193,7 +192,7 @@ void PathTween::begin(Run& r) {
 
 void PathTween::advance(float dt) {
   if (runs_.empty() || !owner_) return;
-  const std::uint64_t frame = engine_ ? engine_->frame() : 0;
+  const std::uint64_t frame = host_ ? host_->frame() : 0;
   bool anyDone = false;
   std::vector<bool> done;  // only sized when a run ends
   for (std::size_t i = 0; i < runs_.size(); ++i) {

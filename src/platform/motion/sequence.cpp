@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <exception>
 
-#include "platform/engine/engine.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/frame.hpp"
 
 namespace snack {
 
 Sequence Sequence::promise_type::get_return_object() {
   auto h = std::coroutine_handle<promise_type>::from_promise(*this);
-  entry = owner->engine().sequences().add(h, *owner);
+  entry = owner->host().sequences().add(h, *owner);
   return Sequence(entry->id);
 }
 
@@ -24,22 +25,22 @@ void Sequence::promise_type::unhandled_exception() {
   try {
     throw;
   } catch (const std::exception& e) {
-    owner->engine().error(e.what());
+    owner->host().error(e.what());
   } catch (...) {
-    owner->engine().error("a timed sequence failed");
+    owner->host().error("a timed sequence failed");
   }
 }
 
 void WaitSeconds::await_suspend(std::coroutine_handle<Sequence::promise_type> h) const {
   SequenceEntry* e = h.promise().entry;
-  Engine& engine = h.promise().owner->engine();
+  const Frame& frame = h.promise().owner->host();
   e->running = false;
   if (e->cancelled) {
     e->done = true;  // stopped while it ran: it ends here, at its next wait
     return;
   }
-  e->resumeAt = engine.time() + seconds;
-  e->minFrame = engine.frame() + 1;
+  e->resumeAt = frame.time() + seconds;
+  e->minFrame = frame.frame() + 1;
 }
 
 SequenceScheduler::~SequenceScheduler() {
@@ -58,8 +59,8 @@ SequenceEntry* SequenceScheduler::add(std::coroutine_handle<Sequence::promise_ty
 }
 
 void SequenceScheduler::resumeDue() {
-  const double now = engine_.time();
-  const std::uint64_t frame = engine_.frame();
+  const double now = frame_.time();
+  const std::uint64_t frame = frame_.frame();
   resuming_ = true;
   // Index loop: sequences started by a resumed one are appended and are not due this frame.
   const std::size_t n = entries_.size();

@@ -9,7 +9,7 @@
 namespace snack {
 
 class Behaviour;
-class Engine;
+class Frame;
 struct SequenceEntry;
 
 /// A timed sequence: a coroutine member function of a behaviour returning Sequence.
@@ -77,7 +77,7 @@ struct SequenceEntry {
 /// Runs the pending sequences of all behaviours at frame boundaries.
 class SequenceScheduler {
  public:
-  explicit SequenceScheduler(Engine& e) : engine_(e) {}
+  explicit SequenceScheduler(Frame& frame) : frame_(frame) {}
   ~SequenceScheduler();
   SequenceScheduler(const SequenceScheduler&) = delete;
   SequenceScheduler& operator=(const SequenceScheduler&) = delete;
@@ -94,7 +94,7 @@ class SequenceScheduler {
  private:
   friend struct WaitSeconds;
   void sweep();
-  Engine& engine_;
+  Frame& frame_;
   std::vector<std::unique_ptr<SequenceEntry>> entries_;
   std::uint64_t nextId_ = 1;
   bool resuming_ = false;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/engine.hpp"
 #include "platform/core/object.hpp"
 
 namespace snack {
@@ -83,7 +82,7 @@ TweenHandle TweenManager::add(GameObject& target, TweenProp prop, Vec3 to, float
   t.started = t.paused = t.dead = false;
   t.fresh = true;
   t.callback = 0;
-  t.createdFrame = static_cast<std::uint32_t>(engine_.frame());
+  t.createdFrame = static_cast<std::uint32_t>(frame_.frame());
   tweens_.push_back(t);
   return TweenHandle(this, t.id, tweens_.size() - 1);
 }
@@ -226,7 +225,7 @@ void TweenManager::releaseCallback(Tween& t) {
 }
 
 void TweenManager::update(float dt) {
-  const auto frame = static_cast<std::uint32_t>(engine_.frame());
+  const auto frame = static_cast<std::uint32_t>(frame_.frame());
   // Tweens that callbacks start below are past the end of this pass; they move next frame.
   const std::size_t n = tweens_.size();
   bool anyDead = false;
@@ -252,7 +251,7 @@ void TweenManager::update(float dt) {
   if (anyDead) std::erase_if(tweens_, [](const Tween& t) { return t.dead; });
   if (dueCallbacks_.empty()) return;
   // Every value of the frame is set; callbacks may start, pause or clear tweens freely now.
-  for (std::size_t i = 0; i < dueCallbacks_.size(); ++i) engine_.guard([&] { dueCallbacks_[i](); });
+  for (std::size_t i = 0; i < dueCallbacks_.size(); ++i) frame_.guard([&] { dueCallbacks_[i](); });
   dueCallbacks_.clear();
 }
 

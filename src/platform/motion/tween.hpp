@@ -1,3 +1,4 @@
+// Motion: tweens of one property, argument-table tweens and timed sequences, in game time.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -12,9 +13,9 @@
 
 namespace snack {
 
-class GameObject;
-class Engine;
 class Behaviour;
+class Frame;
+class GameObject;
 
 enum class TweenProp : std::uint8_t { Position, LocalPosition, X, Y, LocalY, Rotation, Scale, XScale, YScale };
 enum class LoopType : std::uint8_t { Restart, Yoyo, Incremental };
@@ -46,7 +47,7 @@ class TweenHandle {
 /// order once per frame, so the newest of several tweens on one property wins the frame.
 class TweenManager {
  public:
-  explicit TweenManager(Engine& engine) : engine_(engine) {}
+  explicit TweenManager(Frame& frame) : frame_(frame) {}
 
   TweenHandle move(GameObject& o, Vec3 to, float duration) { return add(o, TweenProp::Position, to, duration); }
   TweenHandle moveLocal(GameObject& o, Vec3 to, float duration) { return add(o, TweenProp::LocalPosition, to, duration); }
@@ -100,7 +101,7 @@ class TweenManager {
   bool advance(Tween& t, double local);
   void releaseCallback(Tween& t);
 
-  Engine& engine_;
+  Frame& frame_;
   std::vector<Tween> tweens_;
   std::vector<std::function<void()>> callbacks_;
   std::vector<std::uint32_t> freeCallbacks_;

@@ -8,7 +8,7 @@
 
 #include "platform/core/behaviour.hpp"
 #include "platform/core/components.hpp"
-#include "platform/engine/engine.hpp"
+#include "platform/core/frame.hpp"
 
 namespace snack {
 
@@ -111,8 +111,8 @@ void PhysicsBody::setVelocity(Vec3 v) {
 
 // --- PhysicsWorld ------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(Engine& engine)
-    : engine_(engine),
+PhysicsWorld::PhysicsWorld(Frame& frame)
+    : frame_(frame),
       world_(std::make_unique<b2World>(b2Vec2(0.0f, -9.81f))),
       listener_(std::make_unique<Listener>()) {
   world_->SetContactListener(listener_.get());
@@ -199,7 +199,7 @@ void PhysicsWorld::step(float dt) {
 
     auto takesPart = [this](GameObject* o) {
       // Something already on its way out (a toy caught in an earlier step) takes no more contacts.
-      if (!o || !o->activeInHierarchy() || engine_.destroyPending(*o)) return false;
+      if (!o || !o->activeInHierarchy() || frame_.destroyPending(*o)) return false;
       auto* pb = o->tryGet<PhysicsBody>();
       auto* col = o->tryGet<BoxCollider>();
       return pb && col && pb->enabled() && !pb->removed() && col->enabled() && !col->removed();
@@ -211,7 +211,7 @@ void PhysicsWorld::step(float dt) {
       const std::string tag = other.tag();
       for (auto& b : behaviours) {
         if (b->removed() || !b->enabled() || b->owner() != &self) continue;
-        engine_.guard([&] { b->contact(Contact{&other, tag}); });
+        frame_.guard([&] { b->contact(Contact{&other, tag}); });
       }
     };
     for (auto& p : pairs) {
@@ -243,7 +243,7 @@ void addBox(b2Body& body, const Shape& shape, PhysicsBody& pb) {
 }  // namespace
 
 void PhysicsWorld::sync() {
-  engine_.forEachObject([this](GameObject& obj) { syncOne(&obj); });
+  frame_.forEachObject([this](GameObject& obj) { syncOne(&obj); });
 }
 
 void PhysicsWorld::syncOne(GameObject* o) {

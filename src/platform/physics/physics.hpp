@@ -1,3 +1,4 @@
+// Physics: Box2D bodies for objects, fixed steps, contact-begin events delivered after each step.
 #pragma once
 #include <memory>
 #include <vector>
@@ -43,7 +44,7 @@ class PhysicsBody : public ComponentOf<PhysicsBody> {
 /// Contact-begin events are collected during a step (the world is locked) and delivered after.
 class PhysicsWorld {
  public:
-  explicit PhysicsWorld(Engine& engine);
+  explicit PhysicsWorld(Frame& frame);
   ~PhysicsWorld();
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -59,7 +60,7 @@ class PhysicsWorld {
   void sync();
   void syncOne(GameObject* o);
   struct Listener;
-  Engine& engine_;
+  Frame& frame_;
   std::unique_ptr<b2World> world_;
   std::unique_ptr<Listener> listener_;
   float accumulator_ = 0;

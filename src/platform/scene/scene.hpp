@@ -1,3 +1,4 @@
+// Scene files: the reader that checks them, and the catalogue of the build order.
 #pragma once
 #include <filesystem>
 #include <map>
@@ -7,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/core/json_check.hpp"
 #include "platform/core/object.hpp"
 #include "platform/motion/tween.hpp"
 
@@ -15,17 +17,12 @@ namespace snack {
 class BehaviourRegistry;
 class AssetCatalogue;
 
-/// One object of a scene file, ready to instantiate: its components (behaviours included)
-/// are configured prototypes that instantiation clones.
-/// A value of scene data as messages show it: its JSON text cut after about `maxChars`
-/// characters (never inside a UTF-8 character), built without writing out the rest of a big
-/// value.
-std::string briefJson(const nlohmann::json& j, std::size_t maxChars = 40);
-
 /// Lists and objects nested deeper than this make a file unreadable: nothing the game draws
 /// needs more, and the readers recurse.
-inline constexpr int kMaxSceneNesting = 64;
+inline constexpr int kMaxSceneNesting = jsoncheck::kMaxNesting;
 
+/// One object of a scene file, ready to instantiate: its components (behaviours included)
+/// are configured prototypes that instantiation clones.
 struct ObjectSpec {
   std::string name;
   std::string tag;

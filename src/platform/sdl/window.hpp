@@ -1,3 +1,4 @@
+// SDL backend: window, renderer, input, audio and screenshots; the only code that includes SDL.
 #pragma once
 // The game's window: SDL set-up, the renderer it draws with, real frame time, and input.
 // Mouse and touch are one primary pointer; Escape and the system back key are the back key.

@@ -122,13 +122,18 @@ TEST_F(RenderTest, WhatCoversWhatFollowsOrderThenDepthThenCreation) {
   for (const Case& c : cases) {
     fresh();
     auto make = [&](bool red) {
-      sprite(red ? "r" : "b", red ? "red" : "blue", {0, 0, red ? c.redZ : c.blueZ},
-             red ? c.redOrder : c.blueOrder);
+      sprite(red ? "r" : "b", red ? "red" : "blue", {0, 0, red ? c.redZ : c.blueZ}, red ? c.redOrder : c.blueOrder)
+          .add<BoxCollider>()
+          ->setSize({1, 1, 0});
     };
     make(c.redFirst);
     make(!c.redFirst);
     drawFrame();
     EXPECT_EQ(at({0, 0}), c.seen) << c.what;
+    // A press there takes the square the player sees.
+    GameObject* hit = engine_->hitTest({0, 0, 0});
+    ASSERT_NE(hit, nullptr) << c.what;
+    EXPECT_EQ(hit->name(), c.seen == kRed ? "r" : "b") << c.what;
   }
 }
 

@@ -1,0 +1,35 @@
+// Settings of the build and the command line, the web addresses among them, and the browser that opens them.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace snack {
+
+/// Settings left to the build and the command line (never configuration files).
+struct Settings {
+  std::string storeHost = "https://play.example.com";
+  std::string privacyHost = "https://www.example.com";
+  std::string packageId = "com.snackcart.game";
+  std::string developerId = "Snack+Cart+Studio";
+  std::string adGameId = "4000000";
+  std::string socialPage1 = "https://social.example.com/snackcart";
+  std::string socialPage2 = "https://video.example.com/snackcart";
+  std::string fontPath;  // empty: the usual DejaVu Sans Bold locations
+
+  /// Sets one by its name; false when there is no such setting.
+  bool set(const std::string& name, const std::string& value);
+  std::vector<std::pair<std::string, std::string>> all() const;
+};
+
+/// Percent-encodes a value for a URL query (RFC 3986 unreserved characters stay).
+std::string percentEncode(const std::string& value);
+
+/// The system browser.
+class Browser {
+ public:
+  virtual ~Browser() = default;
+  virtual void open(const std::string& url) = 0;
+};
+
+}  // namespace snack

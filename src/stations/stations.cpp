@@ -1,0 +1,29 @@
+#include "stations/stations.hpp"
+
+#include "stations/station1.hpp"
+
+namespace snack {
+
+std::vector<Station> stationUnits() {
+  // Stations 2 to 6 so far only lead on: home, next and the back key.
+  return {
+      station1(),
+      // Station 2, rolling and cutting.
+      navigationOnly("Scene2", "SceneTwo", SceneRoute::WithAdvert,
+                     {.nextSceneName = "Scene3", .backLoads = "Scene1"}),
+      // Station 3, frying: on to the catch game's stage 2.
+      navigationOnly("Scene3", "SceneThree", SceneRoute::AtOnce,
+                     {.nextSceneName = "MiniGame", .nextSceconds = 2, .logSceconds = true, .backLoads = "Scene2"}),
+      // Station 4, filling: on to the catch game's stage 3.
+      navigationOnly("Scene4", "SceneFour", SceneRoute::WithAdvert,
+                     {.nextSceneName = "MiniGame", .nextSceconds = 3, .backLoads = "Scene3"}),
+      // Station 5, spiced water.
+      navigationOnly("Scene5", "SceneFive", SceneRoute::AtOnce, {.nextSceneName = "Scene6", .backLoads = "Scene4"}),
+      // Station 6, assembly. The final screen opens directly, without the loading screen; the
+      // plate carried alive into it must not reach station 5 when the back key is used.
+      navigationOnly("Scene6", "SceneSix", SceneRoute::WithAdvert,
+                     {.nextLoads = "LastScene", .backLoads = "Scene5", .backDestroys = "plates"}),
+  };
+}
+
+}  // namespace snack

@@ -1,0 +1,12 @@
+#pragma once
+#include <vector>
+
+#include "stations/station.hpp"
+
+namespace snack {
+
+/// Every station of the game, in play order: the one table registration, the loading routes
+/// and the scene checks read.
+std::vector<Station> stationUnits();
+
+}  // namespace snack

@@ -1,0 +1,331 @@
+// Each station describes itself: its scene holds what its code looks up, a missing object is
+// one warning at load, a clash between two stations stops the game at start, and the loading
+// screen opens each station's scene the way its unit says.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/registry.hpp"
+#include "platform/scene/scene.hpp"
+#include "shell/game_manager.hpp"
+#include "shell/shell.hpp"
+#include "stations/stations.hpp"
+#include "support/game_run.hpp"
+#include "support/headless.hpp"
+
+namespace snack {
+namespace {
+
+using test::Headless;
+using nlohmann::json;
+
+json shippedScene(const std::string& scene) {
+  std::ifstream in(SNACK_SOURCE_DIR "/assets/scenes/" + scene + ".json");
+  return json::parse(in);
+}
+
+/// The object of that name anywhere in `objects` (children included), or nullptr.
+json* objectNamed(json& objects, const std::string& name) {
+  for (json& o : objects) {
+    if (o.value("name", "") == name) return &o;
+    if (o.contains("children"))
+      if (json* c = objectNamed(o["children"], name)) return c;
+  }
+  return nullptr;
+}
+
+void removeObject(json& scene, const std::string& name) {
+  ASSERT_NE(objectNamed(scene["objects"], name), nullptr) << name;
+  auto& objects = scene["objects"];
+  objects.erase(std::remove_if(objects.begin(), objects.end(), [&](const json& o) { return o.value("name", "") == name; }),
+                objects.end());
+}
+
+const Station& unitOf(const std::vector<Station>& units, const std::string& scene) {
+  for (const Station& s : units)
+    if (s.scene == scene) return s;
+  throw std::logic_error("no station for " + scene);
+}
+
+std::vector<std::string> warnings(const Headless& h) { return h.texts(LogSink::Kind::Warning); }
+
+// --- the shipped scenes ----------------------------------------------------------------------
+
+TEST(StationUnits, EveryNameAStationsCodeLooksUpIsInItsShippedScene) {
+  for (const Station& s : stationUnits()) {
+    SCOPED_TRACE(s.scene);
+    Headless h;
+    installSceneChecks(h.engine());
+    h.loadScene(s.scene);
+    for (const std::string& name : s.looksUp) EXPECT_NE(h.engine().tryFindAny(name), nullptr) << name;
+    EXPECT_EQ(warnings(h), std::vector<std::string>{});
+    // Every station's controller leads on, so next's objects are always among them.
+    for (const char* name : SceneNavigation::kNextLooksUp)
+      EXPECT_NE(std::find(s.looksUp.begin(), s.looksUp.end(), name), s.looksUp.end()) << name;
+  }
+}
+
+/// The shipped scene of `scene` with only the objects its station's code looks up, its
+/// controller and what the scene's own tween groups move: if the code needs anything else,
+/// playing the station here logs an error.
+std::string onlyWhatTheCodeNeeds(const Station& s) {
+  json scene = shippedScene(s.scene);
+  std::set<std::string> keep(s.looksUp.begin(), s.looksUp.end());
+  keep.insert("Controller");
+  if (scene.contains("groups"))
+    for (const auto& [id, tweens] : scene["groups"].items())
+      for (const auto& t : tweens) keep.insert(t.at("target").get<std::string>());
+  auto& objects = scene["objects"];
+  const std::size_t before = objects.size();
+  objects.erase(std::remove_if(objects.begin(), objects.end(),
+                               [&](const json& o) { return !keep.count(o.value("name", "")); }),
+                objects.end());
+  EXPECT_LT(objects.size(), before) << "the scene has nothing to leave out";
+  return scene.dump();
+}
+
+TEST(StationUnits, StationOnePlaysThroughOnASceneOfOnlyTheObjectsItsCodeLooksUp) {
+  const Station s = unitOf(stationUnits(), "Scene1");
+  Headless h;
+  h.loadJsonScenes({{"Scene1", onlyWhatTheCodeNeeds(s)}, {"Loading1", "{}"}});
+  h.frame();
+  // Every container within reach at a place of its own, as if its group had run.
+  const std::pair<const char*, Vec3> places[] = {{"water_hand", {3.0f, 1.5f, 0}}, {"flour_hand", {1.0f, 3.3f, 0}},
+                                                 {"suji_hand", {3.0f, 3.3f, 0}}, {"salt_hand", {1.0f, 1.5f, 0}}};
+  for (auto& [hand, at] : places) h.obj(hand).setPosition(at);
+  for (const char* item : {"water1", "flour", "suji", "salt"}) {
+    h.drag(item, "bowl");
+    h.seconds(0.2);
+  }
+  h.seconds(5.5);  // the jug's two looks change at 0.3 s and 3.5 s; the blender comes in
+  h.press("blender");
+  h.move(Vec3{0.5f, -0.8f, 0});
+  ASSERT_TRUE(h.until([&] { return h.has("group 50"); }, 15));
+  h.release();
+  h.seconds(2);
+  h.engine().call(h.get<ToolkitButton>("NEXT").onTap);
+  h.seconds(3.5);
+  EXPECT_EQ(h.loads(), (std::vector<std::string>{"Scene1", "Loading1"}));
+  EXPECT_EQ(h.errors(), std::vector<std::string>{});
+}
+
+TEST(StationUnits, EveryOtherStationLeadsOnFromASceneOfOnlyTheObjectsItsCodeLooksUp) {
+  const auto units = stationUnits();
+  for (const Station& s : units) {
+    if (s.scene == "Scene1") continue;
+    SCOPED_TRACE(s.scene);
+    Headless h;
+    h.loadJsonScenes({{s.scene, onlyWhatTheCodeNeeds(s)}, {"Loading1", "{}"}, {"LastScene", "{}"}});
+    h.frame();
+    h.engine().call(h.get<ToolkitButton>("NEXT").onTap);
+    h.seconds(3.5);
+    EXPECT_EQ(h.loads(), (std::vector<std::string>{s.scene, s.navigation.nextLoads}));
+    EXPECT_EQ(h.errors(), std::vector<std::string>{});
+  }
+}
+
+// --- the check at load -----------------------------------------------------------------------
+
+TEST(SceneChecks, AMissingObjectIsOneWarningAtLoadNamingSceneAndObject) {
+  struct Case {
+    const char* scene;
+    const char* object;
+    bool deactivate;  // kept, but inactive
+    std::vector<std::string> warned;
+  };
+  const Case cases[] = {
+      {"Scene1", "Mixer (1)", false,
+       {"Scene1: no object named \"Mixer (1)\", which the code of station 1 looks up"}},
+      {"Scene1", "Mixer (1)", true, {}},  // the code finds it once it is active
+      {"Scene1", "water_hand", false,
+       {// its child goes with it
+        "Scene1: no object named \"water1\", which the code of station 1 looks up",
+        "Scene1: no object named \"water_hand\", which the code of station 1 looks up"}},
+      {"Scene1", "Controller", false, {"Scene1: no mixing_scen1 behaviour, the controller of station 1"}},
+      {"Scene1", "Title", false, {}},  // nothing looks it up
+      {"Scene4", "nicely", false, {"Scene4: no object named \"nicely\", which the code of station 4 looks up"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + " without " + c.object + (c.deactivate ? " active" : ""));
+    json scene = shippedScene(c.scene);
+    if (c.deactivate)
+      (*objectNamed(scene["objects"], c.object))["active"] = false;
+    else
+      removeObject(scene, c.object);
+    Headless h;
+    installSceneChecks(h.engine());
+    h.loadJson(scene.dump(), c.scene);
+    EXPECT_EQ(warnings(h), c.warned);
+    for (const auto& l : h.lines()) {  // at load, before anything of the scene runs
+      if (l.kind == LogSink::Kind::Warning) {
+        EXPECT_EQ(l.time, 0);
+      }
+    }
+    h.frame(3);
+    EXPECT_EQ(warnings(h), c.warned);  // once per load, not per frame
+    h.engine().loadSceneNow(c.scene);
+    EXPECT_EQ(warnings(h).size(), 2 * c.warned.size());
+  }
+}
+
+TEST(SceneChecks, TheHandlerThatNeedsTheMissingObjectStillStopsAtThatStep) {
+  json scene = shippedScene("Scene1");
+  removeObject(scene, "Mixer (1)");
+  Headless h;
+  installSceneChecks(h.engine());
+  h.loadJson(scene.dump(), "Scene1");
+  h.frame();
+  h.press("blender");
+  h.move(Vec3{0.5f, -0.8f, 0});
+  EXPECT_TRUE(h.has("in bowl"));  // the steps before it are done
+  ASSERT_FALSE(h.errors().empty());
+  for (const auto& e : h.errors()) EXPECT_EQ(e, "no object named \"Mixer (1)\"");
+  EXPECT_FALSE(h.get<SpriteAnimator>("Mixing_layer").isPlaying());  // the mix never starts
+}
+
+TEST(SceneChecks, TheGameChecksEachStationSceneItLoads) {
+  test::ScratchDir dir("station-checks");
+  const std::filesystem::path assets = dir.path() / "assets";
+  std::filesystem::create_directories(assets / "scenes");
+  for (const char* sub : {"sprites", "sounds"})
+    std::filesystem::create_directory_symlink(SNACK_SOURCE_DIR "/assets/" + std::string(sub), assets / sub);
+  for (const auto& f : std::filesystem::directory_iterator(SNACK_SOURCE_DIR "/assets/scenes"))
+    std::filesystem::copy_file(f.path(), assets / "scenes" / f.path().filename());
+  json scene = shippedScene("Scene2");
+  removeObject(scene, "Final");
+  dir.write("assets/scenes/Scene2.json", scene.dump());
+
+  const test::GameRun run =
+      test::runGame({"--headless", "--assets", assets.string(), "--scene", "Scene2", "--seconds", "0.1"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto lines = run.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "[0.000] warning: Scene2: no object named \"Final\", which the code of station 2 looks up"),
+            1)
+      << run.out;
+}
+
+TEST(SceneChecks, ScenesOfNoStationAreNotChecked) {
+  Headless h;
+  installSceneChecks(h.engine());
+  h.loadJson(R"({ "objects": [ { "name": "Anything" } ] })", "Fixture");
+  h.loadScene("MainMenu");
+  EXPECT_EQ(warnings(h), std::vector<std::string>{});
+}
+
+// --- clashes at start ------------------------------------------------------------------------
+
+Station row(std::string scene, std::string controller, std::vector<std::string> dragNames = {}) {
+  Station s = navigationOnly(std::move(scene), std::move(controller), SceneRoute::AtOnce, {});
+  if (!dragNames.empty()) {
+    StationRegister plain = s.registerOwn;
+    s.registerOwn = [plain, dragNames](const Station& st, BehaviourRegistry& r, DragBranches& b) {
+      plain(st, r, b);
+      for (const auto& n : dragNames) b.add(st.scene, n, {});
+    };
+  }
+  return s;
+}
+
+TEST(StationClashes, TwoStationsClaimingOneThingStopTheGameNamingBoth) {
+  struct Case {
+    const char* what;
+    std::vector<Station> table;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"scene", {row("Scene1", "One"), row("Scene2", "Two"), row("Scene1", "Three")},
+       "the scene \"Scene1\" is given to station 1 (One) and again to station 3 (Three)"},
+      {"controller", {row("Scene1", "One"), row("Scene2", "One")},
+       "the controller type \"One\" is registered by station 1 (One) and again by station 2 (One)"},
+      {"another module's type", {row("Scene1", "One"), row("Scene2", "MainMenu")},
+       "the controller type \"MainMenu\" of station 2 (MainMenu) is already a behaviour type of the game"},
+      {"Drag name", {row("Scene1", "One", {"blender", "bowl"}), row("Scene4", "Four", {"blender"})},
+       "the Drag branch of \"blender\" is registered by Scene1 and again by Scene4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BehaviourRegistry registry;
+    registerShell(registry, {});
+    DragBranches branches;
+    try {
+      registerStations(registry, branches, c.table);
+      ADD_FAILURE() << "the clash was accepted";
+    } catch (const std::logic_error& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST(StationClashes, AClashOfControllersRegistersNothingOfTheTable) {
+  BehaviourRegistry registry;
+  DragBranches branches;
+  EXPECT_THROW(registerStations(registry, branches, {row("Scene1", "One"), row("Scene2", "One")}), std::logic_error);
+  EXPECT_EQ(registry.find("One"), nullptr);
+}
+
+TEST(StationClashes, AStationRoutingAShellSceneIsAnErrorNamingBoth) {
+  try {
+    withShellRoutes(routesOf({row("Scene1", "One"), row("MainMenu", "Menu")}));
+    FAIL() << "two routes of one scene were accepted";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "the loading route of \"MainMenu\" is given by the loading screen and again by station 2 (Menu)");
+  }
+}
+
+TEST(StationClashes, TheGamesOwnTableRegistersEveryControllerWithHomeAndNext) {
+  BehaviourRegistry registry;
+  ASSERT_NO_THROW(registerGameBehaviours(registry));
+  for (const Station& s : stationUnits()) {
+    SCOPED_TRACE(s.scene);
+    const BehaviourType* t = registry.find(s.controller);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->ops.count("home"));
+    EXPECT_TRUE(t->ops.count("next"));
+  }
+}
+
+// --- routes --------------------------------------------------------------------------------
+
+TEST(StationRoutes, TheLoadingScreenOpensEachStationTheWayItsUnitSays) {
+  for (const Station& s : stationUnits()) {
+    SCOPED_TRACE(s.scene);
+    Headless h;
+    GameManager::Instance().Scene_name = s.scene;
+    h.loadScene("Loading1");
+    h.seconds(4);
+    ASSERT_EQ(h.loads(), (std::vector<std::string>{"Loading1", s.scene}));
+    // The advert comes first: the request at 3.4 s, the scene after 0.3 s more.
+    EXPECT_NEAR(h.eventTimes("load " + s.scene).at(0), s.route == SceneRoute::WithAdvert ? 3.7 : 3.4, 1e-6);
+  }
+}
+
+TEST(StationRoutes, TheRoutesTheUnitsAndTheBuildOrderAgree) {
+  Headless h;
+  SceneLoader loader(h.registry(), h.assets());
+  const SceneCatalogue cat = SceneCatalogue::loadDir(SNACK_SOURCE_DIR "/assets/scenes", loader);
+  const std::vector<std::string>& order = cat.order();
+  auto built = [&](const std::string& n) { return std::find(order.begin(), order.end(), n) != order.end(); };
+  const SceneRoutes routes = gameRoutes();
+  for (const Station& s : stationUnits()) {
+    EXPECT_TRUE(built(s.scene)) << s.scene << " is not in build.json";
+    EXPECT_EQ(routes.find(s.scene), s.route) << s.scene;
+  }
+  for (const std::string& n : routes.scenes()) EXPECT_TRUE(built(n)) << "a route to " << n << ", which is not built";
+  // What the router does not open: itself, and the final screen, which station 6 opens directly.
+  std::vector<std::string> unrouted;
+  for (const std::string& n : order)
+    if (!routes.find(n)) unrouted.push_back(n);
+  EXPECT_EQ(unrouted, (std::vector<std::string>{"Loading1", "LastScene"}));
+}
+
+}  // namespace
+}  // namespace snack
