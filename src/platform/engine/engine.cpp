@@ -3,24 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/draw_list.hpp"
 #include "platform/motion/argtween.hpp"
 
 namespace snack {
-
-// --- Camera ------------------------------------------------------------------------------
-
-Vec3 Camera::screenToWorld(Vec3 s) const {
-  const float ppu = pixelsPerUnit();
-  return {position.x + (s.x - static_cast<float>(viewportW) * 0.5f) / ppu,
-          position.y - (s.y - static_cast<float>(viewportH) * 0.5f) / ppu, s.z};
-}
-
-Vec3 Camera::worldToScreen(Vec3 w) const {
-  const float ppu = pixelsPerUnit();
-  return {(w.x - position.x) * ppu + static_cast<float>(viewportW) * 0.5f,
-          -(w.y - position.y) * ppu + static_cast<float>(viewportH) * 0.5f, 0};
-}
 
 // --- Engine ------------------------------------------------------------------------------
 
@@ -71,69 +56,6 @@ void Engine::step(double seconds) {
   inFrame_ = false;
   ++frame_;
   time_ += seconds;
-}
-
-void Engine::dispatchInput() {
-  backWasHeld_ = backHeld_;
-  backKeyDown_ = input_.backDown;
-  if (!backKeyDown_) backStaleHold_ = false;
-  backHeld_ = backKeyDown_ && !backStaleHold_;
-  const bool down = input_.pointerDown;
-  const Vec3 world = pointerWorld();
-
-  auto deliver = [&](void (Behaviour::*fn)()) {
-    for (auto& w : pressBehaviours_) {
-      auto b = w.lock();
-      // A behaviour removed in an earlier frame, or whose object is gone, gets nothing.
-      if (!b || b->removed() || !b->owner() || b->owner()->destroyed()) continue;
-      if (!b->enabled()) continue;
-      guard([&] { ((*b).*fn)(); });
-    }
-  };
-
-  if (down && !wasDown_) {
-    pressBehaviours_.clear();
-    pressTarget_ = {};
-    if (GameObject* hit = hitTest(world)) {
-      pressTarget_ = hit;
-      for (auto& c : hit->components_)
-        if (auto b = std::dynamic_pointer_cast<Behaviour>(c))
-          if (!b->removed()) pressBehaviours_.push_back(b);
-      deliver(&Behaviour::press);
-    }
-  } else if (down && wasDown_) {
-    deliver(&Behaviour::drag);
-  } else if (!down && wasDown_) {
-    deliver(&Behaviour::release);
-    if (GameObject* target = pressTarget_.get()) {
-      // A button fires when the finger is lifted on it.
-      if (auto* btn = target->tryGet<ToolkitButton>())
-        if (btn->enabled() && target->activeInHierarchy()) {
-          auto* col = target->tryGet<BoxCollider>();
-          if (!col || col->contains(world)) call(btn->onTap);
-        }
-    }
-    pressBehaviours_.clear();
-    pressTarget_ = {};
-  }
-  wasDown_ = down;
-}
-
-GameObject* Engine::hitTest(Vec3 world) const {
-  // The press takes what is drawn on top there: the draw list's own stacking rule.
-  GameObject* best = nullptr;
-  DrawRank bestRank;
-  for (auto& o : objects_) {
-    if (o->destroyed_ || !o->activeInHierarchy()) continue;
-    auto* col = o->tryGet<BoxCollider>();
-    if (!col || col->removed() || !col->contains(world)) continue;
-    const DrawRank rank = touchRank(*o);
-    if (!best || drawsOver(rank, bestRank)) {
-      best = o.get();
-      bestRank = rank;
-    }
-  }
-  return best;
 }
 
 void Engine::runBehaviours() {
@@ -263,191 +185,9 @@ void Engine::keepAlive(GameObject& obj) {
 
 // --- scenes ------------------------------------------------------------------------------
 
-void Engine::loadScene(const std::string& name) {
-  if (!catalogue_.find(name)) throw MissingObject("no scene named \"" + name + "\" in the build order");
-  pendingLoad_ = name;
-  pendingScene_.reset();
-}
-
-void Engine::loadScene(int buildIndex) {
-  if (buildIndex < 0 || buildIndex >= catalogue_.size())
-    throw MissingObject("no scene at build index " + std::to_string(buildIndex));
-  pendingLoad_ = catalogue_.nameAt(buildIndex);
-  pendingScene_.reset();
-}
-
-void Engine::loadSceneNow(const std::string& name) {
-  auto scene = catalogue_.findShared(name);
-  if (!scene) throw MissingObject("no scene named \"" + name + "\" in the build order");
-  if (inFrame_) {
-    pendingLoad_ = name;
-    pendingScene_.reset();
-    return;
-  }
-  load(std::move(scene));
-}
-
-void Engine::loadSceneNow(const SceneData& scene) {
-  auto copy = std::make_shared<const SceneData>(scene);
-  if (inFrame_) {
-    pendingLoad_ = copy->name;
-    pendingScene_ = std::move(copy);
-    return;
-  }
-  load(std::move(copy));
-}
-
-void Engine::load(std::shared_ptr<const SceneData> scene) {
-  clearScene();
-  scene_ = std::move(scene);
-  sceneName_ = scene_->name;
-  buildIndex_ = catalogue_.indexOf(sceneName_);
-  // A back key still held from the scene before must not act again here.
-  backStaleHold_ = backKeyDown_;
-  backHeld_ = backWasHeld_ = false;
-  event("load " + sceneName_);
-  std::vector<GameObject*> roots;
-  for (auto& spec : scene_->objects) roots.push_back(&instantiate(spec));
-  for (GameObject* r : roots) resolveRefs(*r);
-  for (auto& fn : sceneLoaded_) guard([&] { fn(*this); });
-}
-
-void Engine::clearScene() {
-  std::unordered_set<const GameObject*> dying;
-  for (auto& o : objects_)
-    if (!o->keptAlive_ && !o->destroyed_) destroyNow(*o, dying);
-  tweens_.dropTargets(dying);
-  std::erase_if(objects_, [&](const auto& o) { return dying.count(o.get()) != 0; });
-  pendingDestroy_.clear();
-  std::erase_if(pendingRemove_, [&](const auto& p) { return dying.count(p.first) != 0; });
-  pressBehaviours_.clear();
-  pressTarget_ = {};
-  wasDown_ = input_.pointerDown;  // a finger held across a load starts no drag in the new scene
-}
-
-void Engine::resolveRefs(GameObject& root) {
-  std::vector<GameObject*> stack{&root};
-  while (!stack.empty()) {
-    GameObject* o = stack.back();
-    stack.pop_back();
-    for (auto& c : o->components_) {
-      auto* b = dynamic_cast<Behaviour*>(c.get());
-      if (!b) continue;
-      const BehaviourType* t = registry_.find(b->typeName());
-      if (!t) continue;
-      for (auto& visit : t->refs)
-        visit(*b, [&](ObjectField& f) {
-          if (!f.name.empty()) f.ref = tryFindAny(f.name);
-        });
-    }
-    for (GameObject* ch : o->transform_.children_) stack.push_back(ch);
-  }
-}
-
 // --- objects -----------------------------------------------------------------------------
 
-std::shared_ptr<GameObject> Engine::makeObject(const std::string& name) {
-  auto o = std::make_shared<GameObject>(*this, name, nextSerial_++);
-  o->self_ = o;
-  objects_.push_back(o);
-  return o;
-}
-
-GameObject& Engine::create(const std::string& name, GameObject* parent) {
-  auto o = makeObject(name);
-  if (parent) o->transform_.setParent(parent, false);
-  return *o;
-}
-
-GameObject& Engine::instantiate(const ObjectSpec& spec, GameObject* parent) {
-  auto o = makeObject(spec.name);
-  o->tag_ = spec.tag;
-  o->active_ = spec.active;
-  if (parent) o->transform_.setParent(parent, false);
-  o->transform_.localPos_ = spec.pos;
-  o->transform_.localRot_ = spec.rot;
-  o->transform_.localScale_ = spec.scale;
-  for (auto& proto : spec.components) o->attach(proto->clone());
-  for (auto& child : spec.children) instantiate(child, o.get());
-  if (spec.keepAlive) keepAlive(*o);
-  return *o;
-}
-
-GameObject& Engine::clone(GameObject& original, std::optional<Vec3> position) {
-  auto copyTree = [&](auto& self, GameObject& src, GameObject* parent) -> GameObject& {
-    auto o = makeObject(src.name_);
-    o->tag_ = src.tag_;
-    o->active_ = src.active_;
-    if (parent) o->transform_.setParent(parent, false);
-    o->transform_.localPos_ = src.transform_.localPos_;
-    o->transform_.localRot_ = src.transform_.localRot_;
-    o->transform_.localScale_ = src.transform_.localScale_;
-    for (auto& c : src.components_)
-      if (!c->removed_) o->attach(c->clone());
-    for (GameObject* ch : src.transform_.children_) self(self, *ch, o.get());
-    return *o;
-  };
-  GameObject& root = copyTree(copyTree, original, original.transform_.parent_);
-  root.name_ = original.name_ + " (Clone)";
-  if (position) root.transform_.setPosition(*position);
-  return root;
-}
-
-GameObject* Engine::tryFind(const std::string& name) const {
-  // The current scene's objects come before the kept-alive ones.
-  for (int pass = 0; pass < 2; ++pass)
-    for (auto& o : objects_)
-      if (o->keptAlive_ == (pass == 1) && !o->destroyed_ && o->name_ == name && o->activeInHierarchy())
-        return o.get();
-  return nullptr;
-}
-
-GameObject* Engine::tryFindAny(const std::string& name) const {
-  for (int pass = 0; pass < 2; ++pass)
-    for (auto& o : objects_)
-      if (o->keptAlive_ == (pass == 1) && !o->destroyed_ && o->name_ == name) return o.get();
-  return nullptr;
-}
-
-GameObject& Engine::find(const std::string& name) const {
-  if (GameObject* o = tryFind(name)) return *o;
-  throw MissingObject("no object named \"" + name + "\"");
-}
-
-std::vector<GameObject*> Engine::objects() const {
-  std::vector<GameObject*> out;
-  out.reserve(objects_.size());
-  for (auto& o : objects_)
-    if (!o->destroyed_) out.push_back(o.get());
-  return out;
-}
-
 // --- behaviours --------------------------------------------------------------------------
-
-std::shared_ptr<Behaviour> Engine::attach(GameObject& obj, const std::string& typeName) {
-  auto b = registry_.create(typeName);
-  if (!b) throw MissingObject("no behaviour type \"" + typeName + "\"");
-  obj.attach(b);
-  return b;
-}
-
-Behaviour& Engine::behaviourOf(GameObject& obj, const std::string& typeName) const {
-  for (auto& c : obj.components_)
-    if (auto* b = dynamic_cast<Behaviour*>(c.get()))
-      if (b->typeName() == typeName) return *b;
-  throw MissingObject("object \"" + obj.name() + "\" has no " + typeName);
-}
-
-Behaviour& Engine::findBehaviour(const std::string& typeName) const {
-  for (int pass = 0; pass < 2; ++pass)
-    for (auto& o : objects_) {
-      if (o->keptAlive_ != (pass == 1) || o->destroyed_ || !o->activeInHierarchy()) continue;
-      for (auto& c : o->components_)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()))
-          if (b->typeName() == typeName && !b->removed()) return *b;
-    }
-  throw MissingObject("no " + typeName + " in the scene");
-}
 
 void Engine::call(const OperationCall& c) {
   guard([&] {
@@ -455,27 +195,6 @@ void Engine::call(const OperationCall& c) {
     Behaviour& b = behaviourOf(o, c.behaviour);
     const bool ok = c.hasArg ? registry_.call(b, c.op, c.arg) : registry_.call(b, c.op);
     if (!ok) throw MissingObject(c.behaviour + " has no operation \"" + c.op + "\"");
-  });
-}
-
-void Engine::startGroup(const std::string& id) {
-  guard([&] {
-    if (!scene_) throw MissingObject("no scene is loaded to start tween group \"" + id + "\"");
-    auto it = scene_->groups.find(id);
-    if (it == scene_->groups.end())
-      throw MissingObject("scene \"" + sceneName_ + "\" has no tween group \"" + id + "\"");
-    event("group " + id);
-    for (const PresetTween& p : it->second) {
-      guard([&] {
-        GameObject& target = find(p.target);
-        TweenHandle h = tweens_.add(target, p.prop, p.to, p.duration);
-        h.delay(p.delay).ease(p.ease).loops(p.loops, p.loopType);
-        if (p.hasOnComplete) {
-          OperationCall call = p.onComplete;
-          h.onComplete([this, call] { this->call(call); });
-        }
-      });
-    }
   });
 }
 

@@ -67,12 +67,12 @@ class Engine final : public Frame {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // --- the frame ---------------------------------------------------------------------
+  // --- the frame (engine.cpp) ---------------------------------------------------------
   /// Runs one frame of dt seconds in the documented order; the first frame runs at time 0.
   /// time(), frame() and deltaTime() come from Frame.
   void step(double dt);
 
-  // --- scenes ------------------------------------------------------------------------
+  // --- scenes (scene_loading.cpp) -----------------------------------------------------
   void setCatalogue(SceneCatalogue catalogue) { catalogue_ = std::move(catalogue); }
   const SceneCatalogue& catalogue() const { return catalogue_; }
   /// Requests a load at the end of the frame; the last request of a frame wins.
@@ -92,7 +92,7 @@ class Engine final : public Frame {
   /// checks go, such as the names a station's code looks up.
   void addSceneLoadedListener(std::function<void(Engine&)> fn) { sceneLoaded_.push_back(std::move(fn)); }
 
-  // --- objects -----------------------------------------------------------------------
+  // --- objects (object_store.cpp) ----------------------------------------------------
   GameObject& create(const std::string& name, GameObject* parent = nullptr);
   /// The first active object of that name (current scene, then kept-alive, in creation order).
   GameObject& find(const std::string& name) const;
@@ -111,7 +111,7 @@ class Engine final : public Frame {
   std::vector<GameObject*> objects() const;
   std::size_t objectCount() const { return objects_.size(); }
 
-  // --- behaviours and operations ----------------------------------------------------------
+  // --- behaviours (object_store.cpp) and operations (engine.cpp) ----------------------
   const BehaviourRegistry& registry() const { return registry_; }
   std::shared_ptr<Behaviour> attach(GameObject& obj, const std::string& typeName);
   template <class T>
@@ -132,14 +132,14 @@ class Engine final : public Frame {
   /// Calls a named operation inside a handler boundary (buttons, scene-data events).
   void call(const OperationCall& c);
 
-  // --- tweens and groups -----------------------------------------------------------------
+  // --- tweens, and groups (scene_loading.cpp) ------------------------------------------
   TweenManager& tweens() { return tweens_; }
   /// Starts the scene's preset tween group `id` anew. Unknown ids log an error.
   void startGroup(const std::string& id);
 
   PhysicsWorld& physics() { return *physics_; }
 
-  // --- input -----------------------------------------------------------------------------
+  // --- pointer input and the back key (pointer_input.cpp) ------------------------------
   InputState& input() { return input_; }
   const InputState& input() const { return input_; }
   Camera& camera() { return camera_; }

@@ -1,0 +1,83 @@
+// Pointer input and the back key: the camera's screen-to-world mapping, which object a press
+// takes (by the draw list's stacking rule), and who hears the press, drag and release.
+#include "platform/engine/draw_list.hpp"
+#include "platform/engine/engine.hpp"
+
+namespace snack {
+
+Vec3 Camera::screenToWorld(Vec3 s) const {
+  const float ppu = pixelsPerUnit();
+  return {position.x + (s.x - static_cast<float>(viewportW) * 0.5f) / ppu,
+          position.y - (s.y - static_cast<float>(viewportH) * 0.5f) / ppu, s.z};
+}
+
+Vec3 Camera::worldToScreen(Vec3 w) const {
+  const float ppu = pixelsPerUnit();
+  return {(w.x - position.x) * ppu + static_cast<float>(viewportW) * 0.5f,
+          -(w.y - position.y) * ppu + static_cast<float>(viewportH) * 0.5f, 0};
+}
+
+void Engine::dispatchInput() {
+  backWasHeld_ = backHeld_;
+  backKeyDown_ = input_.backDown;
+  if (!backKeyDown_) backStaleHold_ = false;
+  backHeld_ = backKeyDown_ && !backStaleHold_;
+  const bool down = input_.pointerDown;
+  const Vec3 world = pointerWorld();
+
+  auto deliver = [&](void (Behaviour::*fn)()) {
+    for (auto& w : pressBehaviours_) {
+      auto b = w.lock();
+      // A behaviour removed in an earlier frame, or whose object is gone, gets nothing.
+      if (!b || b->removed() || !b->owner() || b->owner()->destroyed()) continue;
+      if (!b->enabled()) continue;
+      guard([&] { ((*b).*fn)(); });
+    }
+  };
+
+  if (down && !wasDown_) {
+    pressBehaviours_.clear();
+    pressTarget_ = {};
+    if (GameObject* hit = hitTest(world)) {
+      pressTarget_ = hit;
+      for (auto& c : hit->components_)
+        if (auto b = std::dynamic_pointer_cast<Behaviour>(c))
+          if (!b->removed()) pressBehaviours_.push_back(b);
+      deliver(&Behaviour::press);
+    }
+  } else if (down && wasDown_) {
+    deliver(&Behaviour::drag);
+  } else if (!down && wasDown_) {
+    deliver(&Behaviour::release);
+    if (GameObject* target = pressTarget_.get()) {
+      // A button fires when the finger is lifted on it.
+      if (auto* btn = target->tryGet<ToolkitButton>())
+        if (btn->enabled() && target->activeInHierarchy()) {
+          auto* col = target->tryGet<BoxCollider>();
+          if (!col || col->contains(world)) call(btn->onTap);
+        }
+    }
+    pressBehaviours_.clear();
+    pressTarget_ = {};
+  }
+  wasDown_ = down;
+}
+
+GameObject* Engine::hitTest(Vec3 world) const {
+  // The press takes what is drawn on top there: the draw list's own stacking rule.
+  GameObject* best = nullptr;
+  DrawRank bestRank;
+  for (auto& o : objects_) {
+    if (o->destroyed_ || !o->activeInHierarchy()) continue;
+    auto* col = o->tryGet<BoxCollider>();
+    if (!col || col->removed() || !col->contains(world)) continue;
+    const DrawRank rank = touchRank(*o);
+    if (!best || drawsOver(rank, bestRank)) {
+      best = o.get();
+      bestRank = rank;
+    }
+  }
+  return best;
+}
+
+}  // namespace snack

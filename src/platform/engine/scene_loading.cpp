@@ -1,0 +1,110 @@
+// Scene loading: requests, the load at the end of a frame, clearing the scene before it, the
+// resolving of object fields after it, and the scene's preset tween groups.
+#include "platform/engine/engine.hpp"
+#include "platform/motion/argtween.hpp"
+
+namespace snack {
+
+void Engine::loadScene(const std::string& name) {
+  if (!catalogue_.find(name)) throw MissingObject("no scene named \"" + name + "\" in the build order");
+  pendingLoad_ = name;
+  pendingScene_.reset();
+}
+
+void Engine::loadScene(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= catalogue_.size())
+    throw MissingObject("no scene at build index " + std::to_string(buildIndex));
+  pendingLoad_ = catalogue_.nameAt(buildIndex);
+  pendingScene_.reset();
+}
+
+void Engine::loadSceneNow(const std::string& name) {
+  auto scene = catalogue_.findShared(name);
+  if (!scene) throw MissingObject("no scene named \"" + name + "\" in the build order");
+  if (inFrame_) {
+    pendingLoad_ = name;
+    pendingScene_.reset();
+    return;
+  }
+  load(std::move(scene));
+}
+
+void Engine::loadSceneNow(const SceneData& scene) {
+  auto copy = std::make_shared<const SceneData>(scene);
+  if (inFrame_) {
+    pendingLoad_ = copy->name;
+    pendingScene_ = std::move(copy);
+    return;
+  }
+  load(std::move(copy));
+}
+
+void Engine::load(std::shared_ptr<const SceneData> scene) {
+  clearScene();
+  scene_ = std::move(scene);
+  sceneName_ = scene_->name;
+  buildIndex_ = catalogue_.indexOf(sceneName_);
+  // A back key still held from the scene before must not act again here.
+  backStaleHold_ = backKeyDown_;
+  backHeld_ = backWasHeld_ = false;
+  event("load " + sceneName_);
+  std::vector<GameObject*> roots;
+  for (auto& spec : scene_->objects) roots.push_back(&instantiate(spec));
+  for (GameObject* r : roots) resolveRefs(*r);
+  for (auto& fn : sceneLoaded_) guard([&] { fn(*this); });
+}
+
+void Engine::clearScene() {
+  std::unordered_set<const GameObject*> dying;
+  for (auto& o : objects_)
+    if (!o->keptAlive_ && !o->destroyed_) destroyNow(*o, dying);
+  tweens_.dropTargets(dying);
+  std::erase_if(objects_, [&](const auto& o) { return dying.count(o.get()) != 0; });
+  pendingDestroy_.clear();
+  std::erase_if(pendingRemove_, [&](const auto& p) { return dying.count(p.first) != 0; });
+  pressBehaviours_.clear();
+  pressTarget_ = {};
+  wasDown_ = input_.pointerDown;  // a finger held across a load starts no drag in the new scene
+}
+
+void Engine::resolveRefs(GameObject& root) {
+  std::vector<GameObject*> stack{&root};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    for (auto& c : o->components_) {
+      auto* b = dynamic_cast<Behaviour*>(c.get());
+      if (!b) continue;
+      const BehaviourType* t = registry_.find(b->typeName());
+      if (!t) continue;
+      for (auto& visit : t->refs)
+        visit(*b, [&](ObjectField& f) {
+          if (!f.name.empty()) f.ref = tryFindAny(f.name);
+        });
+    }
+    for (GameObject* ch : o->transform_.children_) stack.push_back(ch);
+  }
+}
+
+void Engine::startGroup(const std::string& id) {
+  guard([&] {
+    if (!scene_) throw MissingObject("no scene is loaded to start tween group \"" + id + "\"");
+    auto it = scene_->groups.find(id);
+    if (it == scene_->groups.end())
+      throw MissingObject("scene \"" + sceneName_ + "\" has no tween group \"" + id + "\"");
+    event("group " + id);
+    for (const PresetTween& p : it->second) {
+      guard([&] {
+        GameObject& target = find(p.target);
+        TweenHandle h = tweens_.add(target, p.prop, p.to, p.duration);
+        h.delay(p.delay).ease(p.ease).loops(p.loops, p.loopType);
+        if (p.hasOnComplete) {
+          OperationCall call = p.onComplete;
+          h.onComplete([this, call] { this->call(call); });
+        }
+      });
+    }
+  });
+}
+
+}  // namespace snack
