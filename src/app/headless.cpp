@@ -68,11 +68,15 @@ int runHeadless(const Options& o, std::ostream& out, std::ostream& err) {
   Engine* engine = &run.start(setup, services);
   StopRun stopFirst{run};
   SimulatedAdSdk& ads = run.ads();
+  // The screen a headless run pretends to have: what scripts can press and screenshots show.
+  engine->camera().viewportW = o.screenWidth;
+  engine->camera().viewportH = o.screenHeight;
 
   // Screenshots are drawn off screen with the software renderer: no display needed.
   std::optional<Screenshots> shots;
   try {
-    if (!o.screenshots.empty()) shots.emplace(setup.assets, setup.settings, o.screenshots);
+    if (!o.screenshots.empty())
+      shots.emplace(setup.assets, setup.settings, o.screenshots, o.screenWidth, o.screenHeight);
     startGame(o, setup, *engine);
   } catch (const SetupError& e) {
     return fail(e.status, e.what());

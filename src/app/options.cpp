@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
+#include <tuple>
 
 #include "platform/core/errors.hpp"
 #include "platform/core/printable.hpp"
@@ -67,10 +69,27 @@ std::vector<std::string> parseTrace(const std::string& text) {
   return out;
 }
 
+std::pair<int, int> parseScreen(const std::string& text) {
+  const std::string expected = "--screen: expected WIDTHxHEIGHT in pixels, each 1 to " +
+                               std::to_string(kMaxScreenSide) + ", got " + inQuotes(text);
+  const auto x = text.find('x');
+  if (x == std::string::npos) throw UsageError(expected);
+  auto side = [&](std::string_view part) {
+    int v = 0;
+    const char* end = part.data() + part.size();
+    auto [p, ec] = std::from_chars(part.data(), end, v);
+    if (part.empty() || ec != std::errc() || p != end || v < 1 || v > kMaxScreenSide) throw UsageError(expected);
+    return v;
+  };
+  const std::string_view all(text);
+  return {side(all.substr(0, x)), side(all.substr(x + 1))};
+}
+
 }  // namespace
 
 std::string usage() {
-  return "usage: snackcart [--headless] [options]\n"
+  return std::string(
+         "usage: snackcart [--headless] [options]\n"
          "  --headless              run without a window (also the case when no display is found)\n"
          "  --scene NAME            start in scene NAME instead of the build order's first scene\n"
          "  --set FIELD=VALUE       set a game-state field before the first scene starts (repeatable)\n"
@@ -83,7 +102,9 @@ std::string usage() {
          "  --trace CHANNELS        also print sound and/or particle events: sound,particles\n"
          "  --setting NAME=VALUE    override a setting (web hosts, package id, ad game id; repeatable)\n"
          "  --assets DIR            the assets folder (scenes, sprites, sounds)\n"
-         "  --screenshot T FILE     save the window's picture at game time T (repeatable)\n"
+         "  --screenshot T FILE     save the window's picture at game time T (repeatable)\n") +
+         "  --screen WxH            the window's and the screenshots' size in pixels (default " +
+         std::to_string(Options{}.screenWidth) + "x" + std::to_string(Options{}.screenHeight) + ")\n"
          "  --fullscreen            fill the screen (window mode)\n"
          "  --help                  print this text\n";
 }
@@ -173,6 +194,8 @@ Options parseOptions(const std::vector<std::string>& args) {
       const std::string file = args[++i];
       if (file.empty()) throw UsageError("--screenshot: missing file name");
       o.screenshots.push_back({t, file});
+    } else if (opt == "--screen") {
+      std::tie(o.screenWidth, o.screenHeight) = parseScreen(value());
     } else if (opt.rfind("-", 0) == 0) {
       throw UsageError("unknown option " + printable(opt));
     } else {

@@ -25,6 +25,10 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// The largest window or screenshot side --screen takes, in pixels: beyond any screen made,
+/// and a picture that size still fits in memory.
+inline constexpr int kMaxScreenSide = 8192;
+
 struct Screenshot {
   double time = 0;  // game seconds
   std::filesystem::path file;
@@ -47,6 +51,7 @@ struct Options {
   std::vector<std::string> trace;  // "sound", "particles"
   std::optional<std::filesystem::path> assets;
   std::vector<Screenshot> screenshots;
+  int screenWidth = 540, screenHeight = 960;  // the window's and the screenshots' size, pixels
 
   float frameTime() const { return 1.0f / static_cast<float>(fps); }
 };

@@ -208,7 +208,8 @@ Vec3 ScriptRunner::pressPointOf(const ScriptCommand& c, const std::string& name)
   // before it slides in) cannot be pressed. The edges count as on the screen.
   const Vec3 p = positionOf(c, name);
   const Camera& cam = engine_.camera();
-  if (std::fabs(p.x - cam.position.x) > cam.halfWidth() || std::fabs(p.y - cam.position.y) > cam.halfHeight)
+  const ViewExtents view = cam.extents();
+  if (std::fabs(p.x - cam.position.x) > view.halfWidth || std::fabs(p.y - cam.position.y) > view.halfHeight)
     throw ScriptError(scriptWhere(script_.file, c.line) + inQuotes(name) + " is off the screen");
   return p;
 }

@@ -73,6 +73,8 @@ int runWindow(const Options& o) {
   try {
     WindowConfig config;
     config.fullscreen = o.fullscreen;
+    config.width = o.screenWidth;
+    config.height = o.screenHeight;
     window = std::make_unique<Window>(config);
     renderer = std::make_unique<Renderer>(window->renderer(), assets, settings);
   } catch (const std::exception& e) {
@@ -102,7 +104,7 @@ int runWindow(const Options& o) {
 
   std::optional<Screenshots> shots;
   try {
-    if (!o.screenshots.empty()) shots.emplace(assets, settings, o.screenshots);
+    if (!o.screenshots.empty()) shots.emplace(assets, settings, o.screenshots, o.screenWidth, o.screenHeight);
     startGame(o, setup, *engine);
   } catch (const SetupError& e) {
     return fail(e.status, e.what());

@@ -57,10 +57,8 @@ void toys_colider::contact(const Contact& c) {
     e.destroy(*c.other);
   } else if (c.otherTag == "ghose") {
     minigame& mg = e.findBehaviour<minigame>("minigame");
-    mg.stopAllSequences();
-    e.find("wrong").get<SoundSource>().play();
-    mg.endPlay(*mg.Adspanel1);
     e.destroy(*c.other);
+    mg.caughtGhost();
   }
 }
 

@@ -16,8 +16,9 @@ class drage_basket : public BehaviourOf<drage_basket> {
   Vec3 offset{};       // basket position minus the pointer's world point, taken on press
   ListenerList ActionDownEvent, ActionMoveEvent, ActionUpEvent;
 
-  // Where the basket may go: a strip along the bottom, inside the play area.
-  static constexpr float kMinX = -1.43f, kMaxX = 1.53f, kY = -2.81f;
+  // Where the basket may go: a strip along the bottom; the basket stays whole inside the
+  // 9:16 design area, which every screen shape shows.
+  static constexpr float kMinX = -1.8f, kMaxX = 1.8f, kY = -2.81f;
 
  private:
   Vec3 pointerWorld() const;

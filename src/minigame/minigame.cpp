@@ -30,6 +30,13 @@ std::string minuteText(int minutes) {
 
 TextMesh& text(Engine& e, const char* name) { return e.find(name).get<TextMesh>(); }
 
+// An object of the scene by name, shown or hidden.
+GameObject& anyNamed(Engine& e, const char* name) {
+  GameObject* o = e.tryFindAny(name);
+  if (!o) throw MissingObject(std::string("no object named \"") + name + "\" in the scene");
+  return *o;
+}
+
 // A float as the debug log shows it: up to seven significant digits ("-0.01666665").
 std::string floatText(float v) {
   char buf[32];
@@ -37,10 +44,10 @@ std::string floatText(float v) {
   return buf;
 }
 
-// Where the falling items appear: above the top of the screen, across a span a little wider
-// than the basket can reach.
+// Where the falling items appear: above the top of the screen, across the design area's width
+// with the whole item inside it, so every item is seen and can be reached on any screen.
 constexpr float kSpawnY = 10.08f;
-constexpr float kSpawnMinX = -2.73f, kSpawnMaxX = 2.53f;
+constexpr float kSpawnMinX = -2.45f, kSpawnMaxX = 2.45f;
 
 }  // namespace
 
@@ -176,15 +183,30 @@ void minigame::endPlay(GameObject& panel) {
   e.find("basket").get<BoxCollider>().setEnabled(false);
 }
 
+// The panel comes up first: a missing sound or picture must not keep the play from ending.
 void minigame::failSteps() {
   stopAllSequences();
   endPlay(*Adspanel1);
+  engine().find("timeup").get<SoundSource>().play();
+}
+
+void minigame::caughtGhost() {
+  Engine& e = engine();
+  stopAllSequences();
+  endPlay(*Adspanel1);
+  // The child sees what ended the play: the ghost on the panel, where the star would be.
+  anyNamed(e, "show_star").setActive(false);
+  anyNamed(e, "oops_ghost").setActive(true);
+  e.find("wrong").get<SoundSource>().play();
 }
 
 void minigame::passSteps() {
+  Engine& e = engine();
   passed_ = true;
   stopAllSequences();
   endPlay(*Replay2);
+  e.find("cheer").get<SoundSource>().play();
+  e.find("cheer_burst").get<ParticleEffect>().play();
 }
 
 Sequence minigame::Ok() {

@@ -42,9 +42,13 @@ class minigame : public BehaviourOf<minigame, SceneNavigation> {
   /// A rewarded video was watched to the end.
   void Adshow();
 
-  /// Ends the play as failed: the spawning stops, the ad panel shows, nothing more is caught.
+  /// Ends the play as failed on the clock: the spawning stops, the ad panel shows, nothing more
+  /// is caught, and a soft "time up" sound plays.
   void failSteps();
-  /// Ends the play as passed: the pass panel shows. Runs once per play.
+  /// Ends the play on a caught ghost: as failSteps, but the panel shows the ghost instead of
+  /// its star and the sound is a soft "oops".
+  void caughtGhost();
+  /// Ends the play as passed: the pass panel shows with a cheer and a burst. Runs once per play.
   void passSteps();
   /// What both ends of a play share after the sequences are stopped: `panel` shows, the
   /// clock stops, the basket and its catching body go dead.

@@ -4,7 +4,29 @@
 
 namespace snack {
 
-void BgSoundScript::start() { engine().keepAlive(gameObject()); }
+void BgSoundScript::start() {
+  engine().keepAlive(gameObject());
+  // Before the sound's first frame, so music that is off never sounds even for one frame.
+  if (!musicOn(engine())) play(false);
+}
+
+void BgSoundScript::play(bool on) {
+  auto& sound = gameObject().get<SoundSource>();
+  if (on) {
+    if (!sound.isPlaying()) sound.play();
+    return;
+  }
+  sound.playOnStart = false;
+  sound.stop();
+}
+
+void BgSoundScript::setMusic(Engine& e, bool on) {
+  e.prefs().set(kSetting, on ? 1 : 0);
+  for (GameObject* o : e.objects())
+    for (const auto& c : o->components())
+      if (auto* keeper = dynamic_cast<BgSoundScript*>(c.get()); keeper && !c->removed())
+        e.guard([&] { keeper->play(on); });
+}
 
 void Blinking_effect::start() { Blink(); }
 

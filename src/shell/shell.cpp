@@ -1,6 +1,7 @@
 #include "shell/shell.hpp"
 
 #include "shell/ambient.hpp"
+#include "shell/idle_hint.hpp"
 #include "shell/last_scene.hpp"
 #include "shell/main_menu.hpp"
 
@@ -16,11 +17,13 @@ void registerShell(BehaviourRegistry& registry, const SceneRoutes& routes) {
   registry.add<MainMenu>("MainMenu")
       .op("Play", &MainMenu::Play)
       .op("moregames", &MainMenu::moregames)
-      .op("privicy", &MainMenu::privicy);
+      .op("privicy", &MainMenu::privicy)
+      .op("music", &MainMenu::music);
   auto all = std::make_shared<const SceneRoutes>(withShellRoutes(routes));
   registry.add<loading_br>("loading_br", [all] { return std::make_shared<loading_br>(all); });
   registry.add<LastScene>("LastScene").op("home", &LastScene::home);
   registerAmbient(registry);
+  registerIdleHint(registry);
 }
 
 }  // namespace snack

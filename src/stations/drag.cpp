@@ -1,5 +1,6 @@
 #include "stations/drag.hpp"
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "platform/motion/argtween.hpp"
@@ -41,9 +42,20 @@ void Drag::drag() {
 
 void Drag::release() {
   engine().setSystemPointerVisible(true);
+  const Vec3 at = gameObject().position();
   if (auto* br = branch(); br && br->release) br->release(*this);
+  // A drop that missed springs back with a soft boing; a tap that hardly moved it stays quiet.
+  const Vec3 d = at - pos;
+  if (d.x * d.x + d.y * d.y > kSpringBackQuiet * kSpringBackQuiet) springBackSound();
   gameObject().setPosition(pos);
   ActionUpEvent.invoke();
+}
+
+void Drag::springBackSound() {
+  Engine& e = engine();
+  if (!e.assetFacts().clipLength(kSpringBackClip)) return;
+  if (e.audio()) e.audio()->play(reinterpret_cast<std::uintptr_t>(this), kSpringBackClip, 0.6f, false);
+  e.trace("sound", std::string("sound ") + kSpringBackClip);
 }
 
 bool Drag::insideBox(Vec3 n, const Box& box) {

@@ -78,6 +78,11 @@ class Drag : public BehaviourOf<Drag> {
   /// Moves "p_btn_1" to `target`, plays `sound` and, when asked, the effect.
   void burstAt(const std::string& target, const std::string& sound, bool playEffect = true);
 
+  /// The clip a missed drop plays as the item springs back, and the distance (world units)
+  /// below which a release counts as a tap and springs back silently.
+  static constexpr const char* kSpringBackClip = "boing";
+  static constexpr float kSpringBackQuiet = 0.3f;
+
   /// A completion callback that runs `fn` on this very instance, even after it was removed.
   std::function<void()> callback(std::function<void(Drag&)> fn);
 
@@ -92,6 +97,7 @@ class Drag : public BehaviourOf<Drag> {
  private:
   Vec3 pointerWorld() const;
   const DragBranch* branch() const;
+  void springBackSound();
   std::shared_ptr<const DragBranches> branches_;
 };
 

@@ -94,7 +94,7 @@ TEST_F(OffScreen, PressingOnAnObjectOutsideTheViewStopsTheScript) {
 
 TEST_F(OffScreen, TheViewsEdgesAreOnTheScreen) {
   const Camera& cam = h.engine().camera();
-  const float w = cam.halfWidth(), hh = cam.halfHeight;
+  const float w = cam.halfWidth(), hh = cam.halfHeight();
   const Vec3 corners[] = {{w, hh, 0}, {-w, -hh, 0}, {w, -hh, 0}, {-w, hh, 0}};
   for (const Vec3& at : corners) {
     SCOPED_TRACE(testing::Message() << at.x << ", " << at.y);

@@ -39,11 +39,11 @@ TEST(Basket, FollowsTheFingerAlongItsStripOnly) {
     Vec3 expected;  // where the basket is then
   };
   const Row rows[] = {
-      {{-5, -2.81f}, {-1.43f, -2.81f}},  // far left: stops at its left end
-      {{5, 0}, {1.53f, -2.81f}},         // far right and up: its right end, on its line
+      {{-5, -2.81f}, {-1.8f, -2.81f}},  // far left: stops at its left end
+      {{5, 0}, {1.8f, -2.81f}},         // far right and up: its right end, on its line
       {{0.5f, 3}, {0.5f, -2.81f}},       // up the screen: stays on the bottom line
       {{-1, -4.5f}, {-1, -2.81f}},       // down: the same
-      {{1.53f, -2.81f}, {1.53f, -2.81f}},
+      {{1.8f, -2.81f}, {1.8f, -2.81f}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.to.x) + ", " + std::to_string(r.to.y));

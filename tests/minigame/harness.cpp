@@ -26,14 +26,6 @@ SceneData stub(const std::string& name) {
   return s;
 }
 
-bool isItem(const GameObject& o) {
-  if (!o.activeInHierarchy()) return false;
-  if (o.tag() != "toy" && o.tag() != "ghose") return false;
-  const std::string& n = o.name();
-  static const std::string suffix = " (Clone)";
-  return n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 std::string number(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.6g", static_cast<double>(v));
@@ -41,6 +33,14 @@ std::string number(float v) {
 }
 
 }  // namespace
+
+bool isItem(const GameObject& o) {
+  if (!o.activeInHierarchy()) return false;
+  if (o.tag() != "toy" && o.tag() != "ghose") return false;
+  const std::string& n = o.name();
+  static const std::string suffix = " (Clone)";
+  return n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 
 MiniGameHarness::MiniGameHarness(AdMode ads) : h({}, ads), e(h.engine()) {}
 
@@ -75,9 +75,12 @@ std::vector<GameObject*> MiniGameHarness::items() const {
 
 GameObject& MiniGameHarness::dropIntoBasket(const std::string& name) {
   GameObject& item = e.clone(h.obj(name));
-  const Vec3 c = e.find("colider").position();
+  const GameObject& catcher = e.find("colider");
+  const Vec3 c = catcher.position();
+  const float top = catcher.get<BoxCollider>().size().y * 0.5f;
+  const float half = item.get<BoxCollider>().size().y * 0.5f;
   // Its bottom a little inside the catching body's top: they touch in the next step.
-  item.transform().setLocalPosition({c.x, c.y + 0.25f + 0.35f - 0.05f, 0});
+  item.transform().setLocalPosition({c.x, c.y + top + half - 0.05f, 0});
   item.setActive(true);
   return item;
 }

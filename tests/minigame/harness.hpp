@@ -12,6 +12,9 @@
 
 namespace snack::test {
 
+/// A falling item: an active clone of one of the templates in Toyes.
+bool isItem(const GameObject& o);
+
 /// A headless engine that loads the catch game at a given stage.
 class MiniGameHarness {
  public:
@@ -67,8 +70,8 @@ class SimPlayer {
   std::vector<std::string> script() const;
 
   // The catching body and the items, as the player judges them.
-  static constexpr float kReach = 1.05f + 0.35f;  // half the catcher plus half an item
-  static constexpr float kKeepAway = kReach + 0.12f;
+  static constexpr float kReach = 0.8f + 0.35f;  // half the catcher plus half a toy
+  static constexpr float kKeepAway = 0.8f + 0.25f + 0.12f;  // half the catcher plus half a ghost, and a margin
 
  private:
   void step(Input in);

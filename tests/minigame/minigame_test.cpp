@@ -105,8 +105,9 @@ TEST(MiniGamePlay, OkStartsTheClockAndItemsFallFromAboveEvery1_9Seconds) {
           made.push_back(g.h.time() - kFrame - clockFrom);
           // Made at the top in the frame just run; physics moves it from the next frame on.
           EXPECT_FLOAT_EQ(o->position().y, 10.08f);
-          EXPECT_GE(o->position().x, -2.73f);
-          EXPECT_LE(o->position().x, 2.53f);
+          // Whole inside the design area's width.
+          EXPECT_GE(o->position().x, -2.45f);
+          EXPECT_LE(o->position().x, 2.45f);
           EXPECT_EQ(o->transform().parent(), nullptr);
           EXPECT_TRUE(o->tag() == "toy" || o->tag() == "ghose") << o->tag();
         }

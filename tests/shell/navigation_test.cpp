@@ -54,10 +54,13 @@ TEST_F(Navigation, MoreGamesOpensNothingAndPrivacyOpensThePolicyOnTheSettingsHos
   playedBefore();
   h.loadScene("MainMenu");
   h.frame();
-  h.tap("moregames");
+  // A control that does nothing is not shown; its operation stays for scene data.
+  EXPECT_EQ(h.tryObj("moregames"), nullptr);
+  h.engine().call(OperationCall{.object = "Controller", .behaviour = "MainMenu", .op = "moregames"});
   h.seconds(2);
   EXPECT_TRUE(h.browser().opened.empty());
   EXPECT_EQ(h.engine().sceneName(), "MainMenu");
+  EXPECT_EQ(h.errors(), std::vector<std::string>{});
   h.tap("privicy");
   h.engine().settings().set("privacyHost", "https://policies.example.org/");
   h.tap("privicy");

@@ -69,6 +69,44 @@ TEST_F(DragTest, FollowsThePointerWithItsOffsetKeepsZAndJumpsBackExactly) {
   EXPECT_EQ(h.pos("item"), (Vec3{1, 1, 2}));
 }
 
+TEST_F(DragTest, AMissedDropSpringsBackWithABoingInTheFrameOfTheLift) {
+  struct Case {
+    const char* what;
+    Vec3 to;  // where the finger lifts, grabbed at the item's centre
+    bool boing;
+  };
+  const Case cases[] = {
+      {"dropped far away", {3, -2, 0}, true},
+      {"just past the quiet distance", {1.31f, 1, 0}, true},
+      {"a tap that hardly moved it", {1.29f, 1, 0}, false},
+      {"pressed and let go", {1, 1, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.clearLog();
+    h.press(Vec3{1, 1, 0});
+    h.move(c.to);
+    const double lift = h.time();
+    h.release();
+    EXPECT_EQ(h.eventTimes("sound boing"), c.boing ? std::vector<double>{lift} : std::vector<double>{});
+    EXPECT_EQ(h.pos("item"), (Vec3{1, 1, 2}));
+  }
+}
+
+TEST(DragBoing, ADropThatPoursIsNoMissAndStaysQuiet) {
+  Headless h;
+  h.engine().setTraceChannels({"sound"});
+  h.loadScene("Scene1");
+  h.frame();
+  h.drag("water1", "bowl");
+  h.seconds(1);
+  EXPECT_TRUE(h.has("in bowl"));
+  EXPECT_TRUE(h.eventTimes("sound boing").empty());
+  h.seconds(5);  // the flour has come in; dropped beside the bowl, it springs back
+  h.drag("flour", Vec3{-2, 3, 0});
+  EXPECT_EQ(h.eventTimes("sound boing").size(), 1u);
+}
+
 TEST_F(DragTest, ListenersRunAtTheEndOfPressDragAndRelease) {
   std::vector<std::string> calls;
   Drag& d = drag();

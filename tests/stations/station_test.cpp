@@ -57,6 +57,17 @@ const Station& unitOf(const std::vector<Station>& units, const std::string& scen
 
 std::vector<std::string> warnings(const Headless& h) { return h.texts(LogSink::Kind::Warning); }
 
+/// The scene without its idle hint: the hint names its items in scene data, so a scene that
+/// lacks one of them does not load at all, and the check at load is what a test looks at.
+void removeIdleHint(json& scene) {
+  for (json& o : scene["objects"]) {
+    if (!o.contains("behaviours")) continue;
+    auto& list = o["behaviours"];
+    list.erase(std::remove_if(list.begin(), list.end(), [](const json& b) { return b.value("type", "") == "IdleHint"; }),
+               list.end());
+  }
+}
+
 // --- the shipped scenes ----------------------------------------------------------------------
 
 TEST(StationUnits, EveryNameAStationsCodeLooksUpIsInItsShippedScene) {
@@ -156,6 +167,7 @@ TEST(SceneChecks, AMissingObjectIsOneWarningAtLoadNamingSceneAndObject) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + " without " + c.object + (c.deactivate ? " active" : ""));
     json scene = shippedScene(c.scene);
+    removeIdleHint(scene);
     if (c.deactivate)
       (*objectNamed(scene["objects"], c.object))["active"] = false;
     else

@@ -259,4 +259,15 @@ void SpriteAnimator::advance(float dt) {
   show();
 }
 
+// --- ToolkitButton -----------------------------------------------------------------------
+
+void ToolkitButton::playTap() {
+  Frame& e = host();
+  if (tapSound.empty() || !e.assetFacts().clipLength(tapSound)) return;
+  // One voice per button: a quick second tap restarts its sound rather than stacking it. The
+  // sound is not the object's: it plays out when the tap loads another scene.
+  if (e.audio()) e.audio()->play(reinterpret_cast<std::uintptr_t>(this), tapSound, tapVolume, false);
+  e.trace("sound", "sound " + tapSound);
+}
+
 }  // namespace snack

@@ -239,6 +239,10 @@ class ToolkitButton : public ComponentOf<ToolkitButton> {
   static constexpr const char* kKind = "button";
   const char* kindName() const override { return kKind; }
   OperationCall onTap;
+  /// Every button answers a tap with a short sound; a clip the game lacks is left silent.
+  std::string tapSound = "tap";
+  float tapVolume = 0.7f;
+  void playTap();
 };
 
 }  // namespace snack

@@ -21,17 +21,32 @@
 
 namespace snack {
 
-/// Orthographic camera looking down +z; half-height 5 world units, width from the viewport.
+/// Half the width and half the height of what a camera shows, in world units.
+struct ViewExtents {
+  float halfWidth = 0, halfHeight = 0;
+};
+
+/// Orthographic camera looking down +z. Every screen shows the whole 9:16 design area around
+/// the camera's position, and more on the side it has room for: a taller screen sees more
+/// above and below, a wider one more at the sides. Scenes keep what a play needs inside it.
 struct Camera {
-  float halfHeight = 5;
+  static constexpr float kDesignHalfWidth = 2.8125f, kDesignHalfHeight = 5;
+
   Vec3 position{};
   int viewportW = 540, viewportH = 960;  // pixels
-  float aspect() const { return static_cast<float>(viewportW) / static_cast<float>(viewportH); }
-  float halfWidth() const { return halfHeight * aspect(); }
+
+  /// What a w x h pixel target shows: the one place the view's size is decided.
+  static ViewExtents extentsFor(int w, int h);
+  /// Pixels per world unit on a w x h pixel target.
+  static float pixelsPerUnitFor(int w, int h);
+
+  ViewExtents extents() const { return extentsFor(viewportW, viewportH); }
+  float halfWidth() const { return extents().halfWidth; }
+  float halfHeight() const { return extents().halfHeight; }
+  float pixelsPerUnit() const { return pixelsPerUnitFor(viewportW, viewportH); }
   /// Screen pixels (y down) to the world point at depth z.
   Vec3 screenToWorld(Vec3 screen) const;
   Vec3 worldToScreen(Vec3 world) const;
-  float pixelsPerUnit() const { return static_cast<float>(viewportH) / (2 * halfHeight); }
 };
 
 /// The pointer and back key as the backend reports them; the engine samples them each frame.

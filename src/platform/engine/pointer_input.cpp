@@ -1,9 +1,23 @@
 // Pointer input and the back key: the camera's screen-to-world mapping, which object a press
 // takes (by the draw list's stacking rule), and who hears the press, drag and release.
+#include <algorithm>
+
 #include "platform/engine/draw_list.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace snack {
+
+ViewExtents Camera::extentsFor(int w, int h) {
+  // A zero-sized target (a minimised window) is treated as one pixel, never a division by zero.
+  const float aspect = static_cast<float>(std::max(1, w)) / static_cast<float>(std::max(1, h));
+  constexpr float kDesignAspect = kDesignHalfWidth / kDesignHalfHeight;
+  if (aspect < kDesignAspect) return {kDesignHalfWidth, kDesignHalfWidth / aspect};  // taller
+  return {kDesignHalfHeight * aspect, kDesignHalfHeight};                             // wider
+}
+
+float Camera::pixelsPerUnitFor(int w, int h) {
+  return static_cast<float>(std::max(1, h)) / (2 * extentsFor(w, h).halfHeight);
+}
 
 Vec3 Camera::screenToWorld(Vec3 s) const {
   const float ppu = pixelsPerUnit();
@@ -54,7 +68,10 @@ void Engine::dispatchInput() {
       if (auto* btn = target->tryGet<ToolkitButton>())
         if (btn->enabled() && target->activeInHierarchy()) {
           auto* col = target->tryGet<BoxCollider>();
-          if (!col || col->contains(world)) call(btn->onTap);
+          if (!col || col->contains(world)) {
+            btn->playTap();
+            call(btn->onTap);
+          }
         }
     }
     pressBehaviours_.clear();

@@ -86,7 +86,7 @@ void Renderer::draw(Engine& engine) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(host_.r, &w, &h);
   const Camera& cam = engine.camera();
-  ppu_ = static_cast<float>(h) / (2 * cam.halfHeight);
+  ppu_ = Camera::pixelsPerUnitFor(w, h);
   camX_ = cam.position.x;
   camY_ = cam.position.y;
   halfW_ = static_cast<float>(w) * 0.5f;
