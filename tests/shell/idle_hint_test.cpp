@@ -20,7 +20,15 @@ constexpr Vec3 kTip{0, 0.71f, 0};  // the fingertip of hint_finger, above its ce
 constexpr Vec3 kA{-1, 2, 0}, kB{1, 2, 0}, kTarget{0, -2, 0};
 
 std::string scene(const std::string& holds = "[]", Vec3 a = kA) {
-  auto vec = [](Vec3 v) { return "[" + std::to_string(v.x) + ", " + std::to_string(v.y) + "]"; };
+  // Appended, not `"[" + temporary`: GCC 12 at -O3 warns falsely (-Wrestrict) on that form.
+  auto vec = [](Vec3 v) {
+    std::string out = "[";
+    out += std::to_string(v.x);
+    out += ", ";
+    out += std::to_string(v.y);
+    out += "]";
+    return out;
+  };
   return R"({ "objects": [
     { "name": "a", "pos": )" + vec(a) + R"(, "collider": { "size": [1.2, 1.2] }, "behaviours": [ { "type": "Drag" } ] },
     { "name": "b", "pos": [1, 2], "collider": { "size": [1.2, 1.2] }, "behaviours": [ { "type": "Drag" } ] },
