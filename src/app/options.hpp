@@ -16,6 +16,9 @@ namespace snack {
 /// Anything longer is a typo, and a day of frames at 1000 a second still fits in an int.
 inline constexpr double kMaxRunSeconds = 86400;
 
+/// The window's and the screenshots' size when --screen does not give one: a 9:16 phone.
+inline constexpr int kDefaultScreenWidth = 540, kDefaultScreenHeight = 960;
+
 /// File names given from outside are cut after this many characters in messages.
 inline constexpr std::size_t kShownPathChars = 1024;
 
@@ -51,7 +54,7 @@ struct Options {
   std::vector<std::string> trace;  // "sound", "particles"
   std::optional<std::filesystem::path> assets;
   std::vector<Screenshot> screenshots;
-  int screenWidth = 540, screenHeight = 960;  // the window's and the screenshots' size, pixels
+  int screenWidth = kDefaultScreenWidth, screenHeight = kDefaultScreenHeight;  // the window's and the screenshots' size, pixels
 
   float frameTime() const { return 1.0f / static_cast<float>(fps); }
 };

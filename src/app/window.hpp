@@ -18,10 +18,9 @@ int runWindow(const Options& options);
 /// exactly as the window draws (advert card included).
 class Screenshots {
  public:
-  static constexpr int kWidth = 540, kHeight = 960;
   /// Throws DataError when the font is missing (only when there are shots to take).
   Screenshots(const AssetCatalogue& assets, const Settings& settings, std::vector<Screenshot> shots,
-              int width = kWidth, int height = kHeight);
+              int width = kDefaultScreenWidth, int height = kDefaultScreenHeight);
   ~Screenshots();
   /// Call after every frame. Throws std::runtime_error naming a file that cannot be written.
   void maybeCapture(Engine& engine, const SimulatedAdSdk* ads = nullptr);
