@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
 
 #include "minigame/catch.hpp"
 
@@ -100,26 +99,7 @@ float SimChild::decide() {
   for (const Seen* g : ghosts)
     if (g->y < horizon) threats.push_back(g->x);
   if (threats.empty()) return want;
-  const float keepAway = catcherHalf + ghosts.front()->half + 0.1f;
-  auto clearance = [&](float x) {
-    float m = 1e9f;
-    for (float g : threats) m = std::min(m, std::abs(x - g));
-    return m;
-  };
-  if (clearance(want) >= keepAway) return want;
-  std::vector<float> places{drage_basket::kMinX, drage_basket::kMaxX};
-  for (float g : threats) {
-    places.push_back(clampX(g - keepAway));
-    places.push_back(clampX(g + keepAway));
-  }
-  std::optional<float> best;
-  for (float c : places)
-    if (clearance(c) >= keepAway && (!best || std::abs(c - want) < std::abs(*best - want))) best = c;
-  if (best) return *best;
-  float away = places.front();
-  for (float c : places)
-    if (clearance(c) > clearance(away)) away = c;
-  return away;
+  return placeAwayFrom(want, threats, catcherHalf + ghosts.front()->half + 0.1f);
 }
 
 SimChild::Outcome SimChild::play(double limit) {

@@ -42,6 +42,30 @@ bool isItem(const GameObject& o) {
   return n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+float placeAwayFrom(float want, const std::vector<float>& threats, float keepAway) {
+  auto clampX = [](float x) { return std::clamp(x, drage_basket::kMinX, drage_basket::kMaxX); };
+  auto clearance = [&](float x) {
+    float m = 1e9f;
+    for (float g : threats) m = std::min(m, std::abs(x - g));
+    return m;
+  };
+  if (clearance(want) >= keepAway) return want;
+  // The nearest place to the toy that keeps the margin; where none does, the farthest away.
+  std::vector<float> places{drage_basket::kMinX, drage_basket::kMaxX};
+  for (float g : threats) {
+    places.push_back(clampX(g - keepAway));
+    places.push_back(clampX(g + keepAway));
+  }
+  std::optional<float> best;
+  for (float c : places)
+    if (clearance(c) >= keepAway && (!best || std::abs(c - want) < std::abs(*best - want))) best = c;
+  if (best) return *best;
+  float away = places.front();
+  for (float c : places)
+    if (clearance(c) > clearance(away)) away = c;
+  return away;
+}
+
 MiniGameHarness::MiniGameHarness(AdMode ads) : h({}, ads), e(h.engine()) {}
 
 void MiniGameHarness::load(int stage, std::uint64_t seed) {
@@ -131,26 +155,7 @@ float SimPlayer::decide() const {
   const float horizon = toy ? toy->position().y : bottom + 5;
   for (const GameObject* g : ghosts)
     if (g->position().y < horizon) threats.push_back(g->position().x);
-  auto clearance = [&](float x) {
-    float m = 1e9f;
-    for (float g : threats) m = std::min(m, std::abs(x - g));
-    return m;
-  };
-  if (clearance(want) >= kKeepAway) return want;
-  // The nearest place to the toy that keeps the margin; where none does, the farthest away.
-  std::vector<float> places{drage_basket::kMinX, drage_basket::kMaxX};
-  for (float g : threats) {
-    places.push_back(clampX(g - kKeepAway));
-    places.push_back(clampX(g + kKeepAway));
-  }
-  std::optional<float> best;
-  for (float c : places)
-    if (clearance(c) >= kKeepAway && (!best || std::abs(c - want) < std::abs(*best - want))) best = c;
-  if (best) return *best;
-  float away = places.front();
-  for (float c : places)
-    if (clearance(c) > clearance(away)) away = c;
-  return away;
+  return placeAwayFrom(want, threats, kKeepAway);
 }
 
 void SimPlayer::frame() {

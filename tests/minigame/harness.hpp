@@ -14,6 +14,10 @@ namespace snack::test {
 
 /// A falling item: an active clone of one of the templates in Toyes.
 bool isItem(const GameObject& o);
+/// Where a basket that wants to be at `want` goes so that it passes every ghost at `threats`
+/// (their x) by at least `keepAway`: `want` itself when it does, else the nearest place that
+/// does, else the farthest from them. Both simulated players dodge this way.
+float placeAwayFrom(float want, const std::vector<float>& threats, float keepAway);
 
 /// A headless engine that loads the catch game at a given stage.
 class MiniGameHarness {
