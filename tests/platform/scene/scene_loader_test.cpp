@@ -2,11 +2,8 @@
 // scene folder loads.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -19,6 +16,7 @@
 #include "platform/scene/scene.hpp"
 #include "platform/sdl/screenshot.hpp"
 #include "platform/services/services.hpp"
+#include "support/game_run.hpp"
 #include "support/headless.hpp"
 
 namespace snack {
@@ -855,49 +853,23 @@ TEST(GameScenes, ValuesAtTheEndsOfTheirRangesRunAndDrawDownADeepHierarchy) {
 
 // --- the game stops on a hostile scene folder ------------------------------------------------
 
-std::string shellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 /// Runs the real game, headless, on an assets folder whose build is one scene file: the
 /// game's own sprites and sounds, and `scene` as Bad.json.
 struct HostileFolder : ::testing::Test {
-  std::filesystem::path dir;
+  test::ScratchDir scratch{"snack_hostile"};
+  const std::filesystem::path& dir = scratch.path();
   HostileFolder() {
-    dir = std::filesystem::temp_directory_path() /
-          ("snack_hostile_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "assets" / "scenes");
     const std::filesystem::path src = std::filesystem::path(SNACK_SOURCE_DIR) / "assets";
     std::filesystem::create_directory_symlink(src / "sprites", dir / "assets" / "sprites");
     std::filesystem::create_directory_symlink(src / "sounds", dir / "assets" / "sounds");
-    std::ofstream(dir / "assets" / "scenes" / "build.json") << R"({"scenes": ["Bad"]})";
+    scratch.write("assets/scenes/build.json", R"({"scenes": ["Bad"]})");
   }
-  ~HostileFolder() override { std::filesystem::remove_all(dir); }
 
-  struct Outcome {
-    int status = -1;
-    std::string out, err;
-  };
+  using Outcome = test::GameRun;
   Outcome run(const std::string& scene) {
-    std::ofstream(dir / "assets" / "scenes" / "Bad.json") << scene;
-    const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + shellQuote(SNACK_BINARY) +
-                            " --headless --seconds 1 --data-dir " + shellQuote((dir / "data").string()) +
-                            " --assets " + shellQuote((dir / "assets").string()) + " >" +
-                            shellQuote((dir / "out.txt").string()) + " 2>" + shellQuote((dir / "err.txt").string());
-    const int raw = std::system(cmd.c_str());
-    Outcome r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    auto slurp = [](const std::filesystem::path& p) {
-      std::ifstream in(p);
-      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
-    r.out = slurp(dir / "out.txt");
-    r.err = slurp(dir / "err.txt");
-    return r;
+    scratch.write("assets/scenes/Bad.json", scene);
+    return test::runGame({"--headless", "--seconds", "1", "--assets", (dir / "assets").string()}, dir);
   }
   std::string file() const { return (dir / "assets" / "scenes" / "Bad.json").string(); }
 };
