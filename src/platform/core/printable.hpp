@@ -14,4 +14,13 @@ std::string printable(std::string_view text, std::size_t maxChars = 48);
 /// The same, in double quotes (a `"` or `\` inside is escaped too).
 std::string inQuotes(std::string_view text, std::size_t maxChars = 48);
 
+/// `text` without the blanks (space, tab, carriage return) around it: how the game's small
+/// text formats (stored integers, SVG attributes) read a value.
+inline std::string_view trimBlanks(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace snack

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/core/printable.hpp"
+
 namespace snack {
 
 namespace fs = std::filesystem;
@@ -98,22 +100,14 @@ void AssetCatalogue::addClip(const std::string& name, double seconds) { clips_[n
 
 namespace {
 
-// Blanks around an attribute value or a unit.
-std::string_view trim(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // Reads an SVG length in pixels: unitless, px, or an absolute unit at the usual 96 per inch.
 // Relative lengths (%, em) give nothing, so the caller falls back to the viewBox.
 std::optional<float> svgLength(std::string_view s) {
-  s = trim(s);
+  s = trimBlanks(s);
   float v = 0;
   const auto [p, err] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (err != std::errc() || !std::isfinite(v) || v <= 0) return std::nullopt;
-  const std::string_view unit = trim(std::string_view(p, static_cast<std::size_t>(s.data() + s.size() - p)));
+  const std::string_view unit = trimBlanks(std::string_view(p, static_cast<std::size_t>(s.data() + s.size() - p)));
   if (unit.empty() || unit == "px") return v;
   if (unit == "pt") return v * 96.0f / 72.0f;
   if (unit == "pc") return v * 16.0f;

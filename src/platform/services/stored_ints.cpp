@@ -32,13 +32,6 @@ bool isKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0
 
 bool validKey(std::string_view k) { return !k.empty() && std::all_of(k.begin(), k.end(), isKeyChar); }
 
-std::string_view trim(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 std::string sysError(int err) { return std::error_code(err, std::generic_category()).message(); }
 
 // Writes all of `data` to fd, through short writes and interrupted calls.
@@ -142,8 +135,8 @@ struct Contents {
 std::string parseLine(std::string_view line, std::string& key, int& value) {
   const auto eq = line.find('=');
   if (eq == std::string_view::npos) return "expected key=integer";
-  const std::string_view k = trim(line.substr(0, eq));
-  const std::string_view v = trim(line.substr(eq + 1));
+  const std::string_view k = trimBlanks(line.substr(0, eq));
+  const std::string_view v = trimBlanks(line.substr(eq + 1));
   if (!validKey(k) || v.empty()) return "expected key=integer";
   const auto [p, err] = std::from_chars(v.data(), v.data() + v.size(), value);
   if (err == std::errc::result_out_of_range) return "integer out of range";
@@ -200,7 +193,7 @@ Contents readContents(const fs::path& file) {
     const auto end = std::min(rest.find('\n'), rest.size());
     const std::string_view raw = rest.substr(0, end);
     rest.remove_prefix(std::min(end + 1, rest.size()));
-    const std::string_view line = trim(raw);
+    const std::string_view line = trimBlanks(raw);
     if (line.empty()) continue;
     std::string key;
     int value = 0;
