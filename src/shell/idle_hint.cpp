@@ -43,8 +43,11 @@ void IdleHint::start() {
 int IdleHint::nextStep() const {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const GameObject* item = items[i].get();
-    // A step whose target went too has nowhere to point.
-    if (!item || !targets[i].get()) continue;
+    // A step whose target went too has nowhere to point; one whose target's touch area is off
+    // cannot be done now (a disc already lifted, a strip already cut, one not offered yet).
+    const GameObject* target = targets[i].get();
+    if (!item || !target) continue;
+    if (const auto* area = target->tryGet<BoxCollider>(); area && !area->enabled()) continue;
     for (const auto& c : item->components()) {
       if (c->type() != ComponentType::Behaviour || c->removed()) continue;
       if (static_cast<const Behaviour&>(*c).typeName() == doneWhenGone) return static_cast<int>(i);

@@ -14,7 +14,8 @@ namespace snack {
 ///
 /// Scene data lists the steps in order: `items[i]` goes to `targets[i]`. An item is done once
 /// its `doneWhenGone` behaviour (the drag, by default) is gone, or the item itself is (or its
-/// target); the next item is the first not done. A next item still outside the screen (not
+/// target); a step whose target has its touch area off is passed over for now; the next item
+/// is the first not done. A next item still outside the screen (not
 /// brought in yet) is waited for.
 class IdleHint : public BehaviourOf<IdleHint> {
  public:

@@ -4,6 +4,7 @@
 #include "shell/idle_hint.hpp"
 #include "shell/last_scene.hpp"
 #include "shell/main_menu.hpp"
+#include "shell/scale_trigger.hpp"
 
 namespace snack {
 
@@ -24,6 +25,7 @@ void registerShell(BehaviourRegistry& registry, const SceneRoutes& routes) {
   registry.add<LastScene>("LastScene").op("home", &LastScene::home);
   registerAmbient(registry);
   registerIdleHint(registry);
+  registerScaleTrigger(registry);
 }
 
 }  // namespace snack

@@ -43,10 +43,11 @@ void Drag::drag() {
 void Drag::release() {
   engine().setSystemPointerVisible(true);
   const Vec3 at = gameObject().position();
-  if (auto* br = branch(); br && br->release) br->release(*this);
+  const DragBranch* br = branch();
+  if (br && br->release) br->release(*this);
   // A drop that missed springs back with a soft boing; a tap that hardly moved it stays quiet.
   const Vec3 d = at - pos;
-  if (d.x * d.x + d.y * d.y > kSpringBackQuiet * kSpringBackQuiet) springBackSound();
+  if (!(br && br->worked) && d.x * d.x + d.y * d.y > kSpringBackQuiet * kSpringBackQuiet) springBackSound();
   gameObject().setPosition(pos);
   ActionUpEvent.invoke();
 }

@@ -20,6 +20,9 @@ struct DragBranch {
   std::function<void(Drag&)> press;           // before the press position is taken
   std::function<void(Drag&, Vec3 n)> drag;    // every drag frame, with the followed position
   std::function<void(Drag&)> release;         // before the jump back
+  /// A tool the child works in place (a blender, a rolling pin) rather than drops on a target:
+  /// letting it go is no miss, so it springs back without the boing.
+  bool worked = false;
 };
 
 class DragBranches {

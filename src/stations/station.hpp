@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ struct Station {
   std::vector<std::string> looksUp;
   StationRegister registerOwn;
 };
+
+/// Adds a routine's list of looked-up names to a station's `looksUp`.
+template <class Names>
+void appendNames(std::vector<std::string>& to, const Names& names) {
+  to.insert(to.end(), std::begin(names), std::end(names));
+}
 
 /// A controller that only leads on: home, next and the back key of its row.
 class StationController : public BehaviourOf<StationController, SceneNavigation> {

@@ -107,12 +107,7 @@ void registerStation1(const Station& s, BehaviourRegistry& registry, DragBranche
   withNavigation(t);
 
   for (const Pour& p : pours()) branches.add(s.scene, p.item, container(p));
-  branches.add(s.scene, "blender", {.press = {}, .drag = blenderDrag, .release = blenderRelease});
-}
-
-template <class Names>
-void append(std::vector<std::string>& to, const Names& names) {
-  to.insert(to.end(), std::begin(names), std::end(names));
+  branches.add(s.scene, "blender", {.press = {}, .drag = blenderDrag, .release = blenderRelease, .worked = true});
 }
 
 }  // namespace
@@ -129,13 +124,13 @@ Station station1() {
             .route = SceneRoute::WithAdvert,
             .looksUp = {},
             .registerOwn = registerStation1};
-  append(s.looksUp, kContainerLooksUp);
-  for (const Pour& p : pours()) append(s.looksUp, p.looksUp());
-  append(s.looksUp, kJugLooksUp);
-  append(s.looksUp, kHideFingerLooksUp);
-  append(s.looksUp, kBlenderLooksUp);
-  append(s.looksUp, Drag::kParticalLooksUp);
-  append(s.looksUp, SceneNavigation::kNextLooksUp);
+  appendNames(s.looksUp, kContainerLooksUp);
+  for (const Pour& p : pours()) appendNames(s.looksUp, p.looksUp());
+  appendNames(s.looksUp, kJugLooksUp);
+  appendNames(s.looksUp, kHideFingerLooksUp);
+  appendNames(s.looksUp, kBlenderLooksUp);
+  appendNames(s.looksUp, Drag::kParticalLooksUp);
+  appendNames(s.looksUp, SceneNavigation::kNextLooksUp);
   return s;
 }
 

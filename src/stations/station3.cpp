@@ -167,11 +167,6 @@ void registerStation3(const Station& s, BehaviourRegistry& registry, DragBranche
   branches.add(s.scene, "griddle_down", {.press = {}, .drag = griddleDrag, .release = {}});
 }
 
-template <class Names>
-void append(std::vector<std::string>& to, const Names& names) {
-  to.insert(to.end(), std::begin(names), std::end(names));
-}
-
 }  // namespace
 
 Station station3() {
@@ -181,10 +176,10 @@ Station station3() {
             .route = SceneRoute::AtOnce,
             .looksUp = {},
             .registerOwn = registerStation3};
-  append(s.looksUp, SceneThree::kLooksUp);
-  append(s.looksUp, kBranchLooksUp);
+  appendNames(s.looksUp, SceneThree::kLooksUp);
+  appendNames(s.looksUp, kBranchLooksUp);
   s.looksUp.insert(s.looksUp.end(), {"p_btn_1 (1)", "item2 (1)", "awesome (1)"});
-  append(s.looksUp, SceneNavigation::kNextLooksUp);
+  appendNames(s.looksUp, SceneNavigation::kNextLooksUp);
   return s;
 }
 

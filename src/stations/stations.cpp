@@ -1,17 +1,16 @@
 #include "stations/stations.hpp"
 
 #include "stations/station1.hpp"
+#include "stations/station2.hpp"
 #include "stations/station3.hpp"
 
 namespace snack {
 
 std::vector<Station> stationUnits() {
-  // Stations 2, 4, 5 and 6 so far only lead on: home, next and the back key.
+  // Stations 4, 5 and 6 so far only lead on: home, next and the back key.
   return {
       station1(),
-      // Station 2, rolling and cutting.
-      navigationOnly("Scene2", "SceneTwo", SceneRoute::WithAdvert,
-                     {.nextSceneName = "Scene3", .backLoads = "Scene1"}),
+      station2(),
       station3(),
       // Station 4, filling: on to the catch game's stage 3.
       navigationOnly("Scene4", "SceneFour", SceneRoute::WithAdvert,

@@ -108,7 +108,12 @@ TEST(Flow, TheFlowScriptClicksThroughTheWholePlayAndEndsInTheMainMenu) {
   // in order. How each catch game ends is its own business: its rewarded videos are left out.
   std::vector<std::string> got;
   std::string last, scene;
+  int griddleInStation2 = 0;
   for (const std::string& line : run.lines()) {
+    if (scene == "Scene2" && line.ends_with(std::string("] error: ") + test::kGriddleRoutineInStation2)) {
+      ++griddleInStation2;
+      continue;
+    }
     EXPECT_EQ(line.find("] error: "), std::string::npos) << line;
     if (line.rfind("DUMP ", 0) == 0) {
       last = line;
@@ -142,6 +147,7 @@ TEST(Flow, TheFlowScriptClicksThroughTheWholePlayAndEndsInTheMainMenu) {
       "load Loading1", "request", "ad interstitial", "load MainMenu",
   };
   EXPECT_EQ(got, expected);
+  EXPECT_GT(griddleInStation2, 0);  // station 2 was rolled, not clicked through
   EXPECT_EQ(last.rfind("DUMP {", 0), 0u);
   EXPECT_NE(last.find("\"scene\":\"MainMenu\""), std::string::npos) << last.substr(0, 200);
 }

@@ -144,6 +144,27 @@ TEST_F(IdleHintTest, AnItemWhoseDragIsGoneIsDoneAndTheNextOneIsShown) {
   EXPECT_FALSE(shown());
 }
 
+TEST_F(IdleHintTest, AStepWhoseTargetIsSwitchedOffIsPassedOverUntilItIsOn) {
+  // The first item's target is not offered yet (its touch area is off): the finger shows the
+  // second step, and the first again once its target is switched on.
+  load(R"({ "objects": [
+    { "name": "a", "pos": [-1, 2], "collider": { "size": [1.2, 1.2] }, "behaviours": [ { "type": "Drag" } ] },
+    { "name": "b", "pos": [1, 2], "collider": { "size": [1.2, 1.2] }, "behaviours": [ { "type": "Drag" } ] },
+    { "name": "ta", "pos": [0, -2], "collider": { "size": [1.2, 1.2], "enabled": false } },
+    { "name": "tb", "pos": [0, -2], "collider": { "size": [1.2, 1.2] } },
+    { "name": "finger", "sprite": { "sprite": "hint_finger", "order": 45 },
+      "behaviours": [ { "type": "IdleHint", "fields": { "items": ["a", "b"], "targets": ["ta", "tb"] } } ] } ] })");
+  runTo(300);
+  EXPECT_TRUE(shown());
+  EXPECT_TRUE(near(tip(), kB));
+  h.get<BoxCollider>("ta").setEnabled(true);
+  runTo(301);
+  EXPECT_FALSE(shown());  // the step it showed is no longer the next one
+  runTo(780);
+  EXPECT_TRUE(shown());
+  EXPECT_TRUE(near(tip(), kA));
+}
+
 TEST_F(IdleHintTest, ADestroyedItemCountsAsDone) {
   load(scene());
   runTo(10);

@@ -107,6 +107,21 @@ TEST(DragBoing, ADropThatPoursIsNoMissAndStaysQuiet) {
   EXPECT_EQ(h.eventTimes("sound boing").size(), 1u);
 }
 
+TEST(DragBoing, LettingGoOfAWorkedToolIsNoMiss) {
+  // The rolling pin is let go mid-roll and springs back to its place, quietly.
+  Headless h;
+  h.engine().setTraceChannels({"sound"});
+  h.loadScene("Scene2");
+  h.frame();
+  const Vec3 home = h.pos("rolling");
+  h.press("rolling");
+  h.move(home + Vec3{0, -1.2f, 0});
+  h.seconds(0.5);
+  h.release();
+  EXPECT_TRUE(test::near(h.pos("rolling"), home));
+  EXPECT_TRUE(h.eventTimes("sound boing").empty());
+}
+
 TEST_F(DragTest, ListenersRunAtTheEndOfPressDragAndRelease) {
   std::vector<std::string> calls;
   Drag& d = drag();

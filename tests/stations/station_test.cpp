@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -94,10 +95,18 @@ std::string onlyWhatTheCodeNeeds(const Station& s) {
   if (scene.contains("groups"))
     for (const auto& [id, tweens] : scene["groups"].items())
       for (const auto& t : tweens) keep.insert(t.at("target").get<std::string>());
+  // An object stays with all it carries when it or anything under it is needed: a needed
+  // child cannot be had without its parent.
+  std::function<bool(const json&)> needed = [&](const json& o) {
+    if (keep.count(o.value("name", ""))) return true;
+    if (o.contains("children"))
+      for (const json& c : o["children"])
+        if (needed(c)) return true;
+    return false;
+  };
   auto& objects = scene["objects"];
   const std::size_t before = objects.size();
-  objects.erase(std::remove_if(objects.begin(), objects.end(),
-                               [&](const json& o) { return !keep.count(o.value("name", "")); }),
+  objects.erase(std::remove_if(objects.begin(), objects.end(), [&](const json& o) { return !needed(o); }),
                 objects.end());
   EXPECT_LT(objects.size(), before) << "the scene has nothing to leave out";
   return scene.dump();
@@ -128,10 +137,35 @@ TEST(StationUnits, StationOnePlaysThroughOnASceneOfOnlyTheObjectsItsCodeLooksUp)
   EXPECT_EQ(h.errors(), std::vector<std::string>{});
 }
 
+TEST(StationUnits, StationTwoPlaysThroughOnASceneOfOnlyTheObjectsItsCodeLooksUp) {
+  const Station s = unitOf(stationUnits(), "Scene2");
+  Headless h;
+  h.loadJsonScenes({{"Scene2", onlyWhatTheCodeNeeds(s)}, {"Loading1", "{}"}});
+  h.frame();
+  h.press("rolling");
+  h.move(h.pos("dough1"));
+  h.seconds(5);
+  h.release();
+  ASSERT_TRUE(h.until([&] { return h.obj("dough_tool").tryGet<Drag>() != nullptr; }, 15));
+  for (const char* line : {"line1", "line2", "line3"}) {
+    h.seconds(1.5);
+    h.drag("dough_tool", line, 0.6);
+    ASSERT_TRUE(h.until([&] { return h.obj("dough_tool").tryGet<Drag>() != nullptr; }, 5)) << line;
+  }
+  h.seconds(4);
+  h.engine().call(h.get<ToolkitButton>("NEXT").onTap);
+  h.seconds(3.5);
+  EXPECT_EQ(h.loads(), (std::vector<std::string>{"Scene2", "Loading1"}));
+  // The only errors are the griddle routine's, which finds no discs in this station.
+  const auto errors = h.errors();
+  EXPECT_FALSE(errors.empty());
+  for (const std::string& e : errors) EXPECT_NE(e.find("\"do2\""), std::string::npos) << e;
+}
+
 TEST(StationUnits, EveryOtherStationLeadsOnFromASceneOfOnlyTheObjectsItsCodeLooksUp) {
   const auto units = stationUnits();
   for (const Station& s : units) {
-    if (s.scene == "Scene1") continue;
+    if (s.scene == "Scene1" || s.scene == "Scene2") continue;
     SCOPED_TRACE(s.scene);
     Headless h;
     h.loadJsonScenes({{s.scene, onlyWhatTheCodeNeeds(s)}, {"Loading1", "{}"}, {"LastScene", "{}"}});

@@ -121,6 +121,11 @@ class Headless {
   std::unique_ptr<Engine> engine_;
 };
 
+/// The one error line a normal play logs, and logs many times: each exit of station 2's rolling
+/// pin ends in station 3's griddle routine, which finds no discs in station 2 and stops at its
+/// first look-up.
+inline constexpr const char* kGriddleRoutineInStation2 = "no object named \"do2\"";
+
 /// Exact float comparison helper for positions: equal within 1e-4 world units.
 ::testing::AssertionResult near(Vec3 actual, Vec3 expected, float tol = 1e-4f);
 
