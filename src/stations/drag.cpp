@@ -70,8 +70,18 @@ std::function<void()> Drag::callback(std::function<void(Drag&)> fn) {
 }
 
 std::vector<std::string> Pour::looksUp() const {
-  std::vector<std::string> names{item, hand, "E", "pop", particles, sound, layer};
+  std::vector<std::string> names{item};
+  if (!hand.empty()) names.push_back(hand);
+  names.insert(names.end(), {"E", "pop", particles, sound});
+  if (!content.empty()) names.push_back(content);
+  names.push_back(layer);
   names.insert(names.end(), Drag::kParticalLooksUp.begin(), Drag::kParticalLooksUp.end());
+  return names;
+}
+
+std::vector<std::string> Blend::looksUp() const {
+  std::vector<std::string> names{body, "Mixing_layer", "Mixer (1)", "bul"};
+  names.insert(names.end(), layers.begin(), layers.end());
   return names;
 }
 
@@ -81,9 +91,11 @@ void Drag::pour(const Pour& p) {
   e.log("in bowl");
   if (p.afterLog) p.afterLog(*this);
   GameObject& item = e.find(p.item);
-  item.get<PathTween>().setEnabled(false);
-  item.transform().setParent(nullptr);
-  tw.moveX(e.find(p.hand), 10, 1);
+  if (!p.hand.empty()) {
+    item.get<PathTween>().setEnabled(false);
+    item.transform().setParent(nullptr);
+    tw.moveX(e.find(p.hand), 10, 1);
+  }
   item.remove(item.get<Drag>());
   {
     auto h = tw.rotate(e.find(p.item), {0, 0, p.tilt}, 0).delay(0.3f);
@@ -93,13 +105,39 @@ void Drag::pour(const Pour& p) {
   e.find("pop").get<SoundSource>().playDelayed(0.1);
   e.find(p.particles).get<ParticleEffect>().play();
   e.find(p.sound).get<SoundSource>().playDelayed(p.soundDelay);
-  tw.scale(e.find(p.layer), {1.051057f, 1.051057f, 0}, 2).delay(p.layerDelay).onComplete(callback(&Drag::partical));
+  if (!p.content.empty()) tw.scale(e.find(p.content), {0, 0, 0}, 2).delay(p.contentDelay);
+  tw.scale(e.find(p.layer), p.layerScale, 2).delay(p.layerDelay).onComplete(callback(&Drag::partical));
   {
     auto h = tw.rotate(e.find(p.item), {0, 0, 0}, 0).delay(3.5f);
     if (p.upright) h.onComplete(callback(p.upright));
   }
   tw.moveX(e.find(p.item), 8, 1).delay(3.9f);
   e.startGroup(p.group);
+}
+
+void Drag::keepBlending(const Blend& b) {
+  Engine& e = engine();
+  TweenManager& tw = e.tweens();
+  GameObject& body = e.find(b.body);
+  body.get<SpriteRenderer>().setOrder(b.bodyOrder);
+  body.get<SpriteAnimator>().play();
+  GameObject& layer = e.find("Mixing_layer");
+  tw.scale(layer, {1, 1, 0}, 0.5f);
+  // Playing a running clip does not restart it, and resuming goes on from the paused frame:
+  // so the blend advances only on the frames the blender is worked.
+  layer.get<SpriteAnimator>().play();
+  layer.get<SpriteAnimator>().resume();
+  for (const char* name : b.layers) tw.scale(e.find(name), {0, 0, 0}, 0.5f);
+  e.find("bul").get<ParticleEffect>().play();
+}
+
+void Drag::stopBlending(const Blend& b, const std::string& moved) {
+  Engine& e = engine();
+  e.find("Mixing_layer").get<SpriteAnimator>().pause();
+  e.find("Mixer (1)").get<SoundSource>().stop();
+  e.find(b.body).get<SpriteAnimator>().stop();
+  e.find("bul").get<ParticleEffect>().stop();
+  e.find(moved).setPosition(pos2);
 }
 
 void Drag::partical() {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,17 +46,34 @@ class DragBranches {
 
 /// The pour of an ingredient container into a bowl, as the stations configure it.
 struct Pour {
+  /// A container held out by a hand (`hand` set): its idle animation stops, it leaves the hand
+  /// and the hand slides away. A container standing on its own (`hand` empty) skips all three.
   std::string item, hand;
   float tilt = 60;
   std::string particles, sound;
   float soundDelay = 0.5f;
+  /// What the container holds, emptied over 2 s after `contentDelay`; none when empty.
+  std::string content = {};
+  float contentDelay = 0.5f;
   std::string layer;
   float layerDelay = 1;
+  Vec3 layerScale{1.051057f, 1.051057f, 0};  // the layer's size once poured
   std::string group;
   std::function<void(Drag&)> tilted = {}, upright = {};
   std::function<void(Drag&)> afterLog = {};  // a station's extra step right after the log line
 
   /// The objects pour() looks up for this pour, the shared ones included.
+  std::vector<std::string> looksUp() const;
+};
+
+/// A blender worked over a blend ("Mixing_layer", with its bubbles "bul" and sound
+/// "Mixer (1)"), as the stations configure it.
+struct Blend {
+  const char* body;                      // the blender whose animation runs while it works
+  int bodyOrder;                         // the body's draw order while it works
+  std::span<const char* const> layers;   // the ingredient layers the blend takes in
+
+  /// The objects keepBlending() and stopBlending() look up.
   std::vector<std::string> looksUp() const;
 };
 
@@ -72,6 +90,12 @@ class Drag : public BehaviourOf<Drag> {
   static bool insideBox(Vec3 n, const Box& box);
   /// Empties a container into the bowl under it; every step starts in this frame.
   void pour(const Pour& p);
+  /// One working frame of a blender: the body runs, the blend grows and its clip plays on from
+  /// where it stands, the layers shrink into it, bubbles rise.
+  void keepBlending(const Blend& b);
+  /// The blender let go: everything stops and the blend waits on its frame; `moved` (the
+  /// object the finger drags) goes to pos2 before the jump back.
+  void stopBlending(const Blend& b, const std::string& moved);
   /// Success burst at "p_btn_1".
   void partical();
   /// The objects partical() looks up.

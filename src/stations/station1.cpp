@@ -36,9 +36,9 @@ DragBranch container(Pour pour) {
 }
 
 constexpr std::array kLayers{"water_layer", "flour_layer", "salt_layer", "suji_layer"};
-// What blenderDrag and blenderRelease look up (the burst at the end looks up its own).
-constexpr std::array kBlenderLooksUp{"blender",   "bowl",       "Mixer (1)", "Mixing_layer", "bul", "amezing (1)",
-                                     kLayers[0], kLayers[1], kLayers[2], kLayers[3]};
+constexpr Blend kBlend{.body = "blender", .bodyOrder = 8, .layers = kLayers};
+// What blenderDrag looks up besides the blend (the burst at the end looks up its own).
+constexpr std::array kBlenderLooksUp{"blender", "bowl", "Mixer (1)", "Mixing_layer", "bul", "amezing (1)"};
 
 void blenderDrag(Drag& d, Vec3 n) {
   Engine& e = d.engine();
@@ -66,24 +66,10 @@ void blenderDrag(Drag& d, Vec3 n) {
     e.startGroup("30");
     return;
   }
-  blender.get<SpriteRenderer>().setOrder(8);
-  blender.get<SpriteAnimator>().play();
-  tw.scale(layer, {1, 1, 0}, 0.5f);
-  layer.get<SpriteAnimator>().play();
-  layer.get<SpriteAnimator>().resume();
-  for (const char* name : kLayers)
-    tw.scale(e.find(name), {0, 0, 0}, 0.5f);
-  e.find("bul").get<ParticleEffect>().play();
+  d.keepBlending(kBlend);
 }
 
-void blenderRelease(Drag& d) {
-  Engine& e = d.engine();
-  e.find("Mixing_layer").get<SpriteAnimator>().pause();
-  e.find("Mixer (1)").get<SoundSource>().stop();
-  e.find("blender").get<SpriteAnimator>().stop();
-  e.find("bul").get<ParticleEffect>().stop();
-  e.find("blender").setPosition(d.pos2);
-}
+void blenderRelease(Drag& d) { d.stopBlending(kBlend, "blender"); }
 
 void hideFinger(Drag& d) { d.engine().find("finger").get<SpriteRenderer>().setVisible(false); }
 constexpr std::array kHideFingerLooksUp{"finger"};
@@ -129,6 +115,7 @@ Station station1() {
   appendNames(s.looksUp, kJugLooksUp);
   appendNames(s.looksUp, kHideFingerLooksUp);
   appendNames(s.looksUp, kBlenderLooksUp);
+  appendNames(s.looksUp, kBlend.looksUp());
   appendNames(s.looksUp, Drag::kParticalLooksUp);
   appendNames(s.looksUp, SceneNavigation::kNextLooksUp);
   return s;

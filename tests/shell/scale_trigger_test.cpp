@@ -20,12 +20,15 @@ void addHits(BehaviourRegistry& r) { r.add<Hits>("Hits").op("hit", &Hits::hit); 
 std::string scene(const std::string& trigger) {
   return R"({ "objects": [
     { "name": "dough", "scale": [0.5, 0.5, 1] },
+    { "name": "sheet", "scale": [0.5, 0.5, 1] },
+    { "name": "tool", "pos": [5, 0] },
     { "name": "counter", "behaviours": [ { "type": "Hits" } ] },
-    { "name": "watcher", "behaviours": [ { "type": "ScaleTrigger", "fields": )" + trigger + R"( } ] } ] })";
+    { "name": "watcher", "behaviours": [ { "type": "ScaleTrigger", "fields": )" + trigger + R"( } ] } ],
+  "groups": { "in": [ { "target": "tool", "property": "x", "to": 0, "duration": 0 } ] } })";
 }
 
 constexpr const char* kTrigger =
-    R"({ "watch": "dough", "reaches": 1, "object": "counter", "behaviour": "Hits", "op": "hit" })";
+    R"({ "watch": ["dough"], "reaches": 1, "object": "counter", "behaviour": "Hits", "op": "hit" })";
 
 TEST(ScaleTrigger, CallsItsOperationOnceInTheFrameTheScaleIsReached) {
   Headless h(addHits);
@@ -47,14 +50,30 @@ TEST(ScaleTrigger, CallsItsOperationOnceInTheFrameTheScaleIsReached) {
   EXPECT_TRUE(h.errors().empty());
 }
 
+TEST(ScaleTrigger, StartsItsGroupOnceEveryWatchedObjectHasGrown) {
+  Headless h(addHits);
+  h.loadJson(scene(R"({ "watch": ["dough", "sheet"], "reaches": 1, "group": "in" })"));
+  h.frame();
+  h.obj("dough").transform().setLocalScale({1, 1, 0});
+  h.seconds(0.5);
+  EXPECT_FALSE(h.eventTime("group in"));  // one of the two is full
+  h.obj("sheet").transform().setLocalScale({1.2f, 1.2f, 0});
+  h.frame(3);
+  EXPECT_EQ(h.eventTimes("group in").size(), 1u);
+  EXPECT_NEAR(h.pos("tool").x, 0, 1e-6);
+  EXPECT_TRUE(h.errors().empty());
+}
+
 TEST(ScaleTrigger, ATriggerThatCouldNeverFireIsOneErrorAtStart) {
   struct Case {
     const char* fields;
     const char* says;
   } const cases[] = {
       {R"({ "reaches": 1, "object": "counter", "behaviour": "Hits", "op": "hit" })", "no object to watch"},
-      {R"({ "watch": "dough", "object": "counter", "behaviour": "Hits", "op": "miss" })", "\"miss\""},
-      {R"({ "watch": "dough", "object": "counter", "behaviour": "Nobody", "op": "hit" })", "\"Nobody\""},
+      {R"({ "watch": ["dough"] })", "no group to start and no operation to call"},
+      {R"({ "watch": ["dough"], "group": "out" })", "no tween group \"out\""},
+      {R"({ "watch": ["dough"], "object": "counter", "behaviour": "Hits", "op": "miss" })", "\"miss\""},
+      {R"({ "watch": ["dough"], "object": "counter", "behaviour": "Nobody", "op": "hit" })", "\"Nobody\""},
   };
   for (const Case& c : cases) {
     Headless h(addHits);
@@ -70,7 +89,7 @@ TEST(ScaleTrigger, ATriggerThatCouldNeverFireIsOneErrorAtStart) {
 
 TEST(ScaleTrigger, AMissingObjectToCallIsAnErrorLineWhenItFires) {
   Headless h(addHits);
-  h.loadJson(scene(R"({ "watch": "dough", "object": "gone", "behaviour": "Hits", "op": "hit" })"));
+  h.loadJson(scene(R"({ "watch": ["dough"], "object": "gone", "behaviour": "Hits", "op": "hit" })"));
   h.frame();
   h.obj("dough").transform().setLocalScale({1, 1, 1});
   h.seconds(0.5);

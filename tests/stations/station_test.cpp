@@ -162,10 +162,35 @@ TEST(StationUnits, StationTwoPlaysThroughOnASceneOfOnlyTheObjectsItsCodeLooksUp)
   for (const std::string& e : errors) EXPECT_NE(e.find("\"do2\""), std::string::npos) << e;
 }
 
+TEST(StationUnits, StationFourPlaysThroughOnASceneOfOnlyTheObjectsItsCodeLooksUp) {
+  const Station s = unitOf(stationUnits(), "Scene4");
+  Headless h;
+  h.loadJsonScenes({{"Scene4", onlyWhatTheCodeNeeds(s)}, {"Loading1", "{}"}});
+  h.frame();
+  for (const char* bowl : {"tomato bowl", "chany bowl", "zera bowl", "masla bowl"}) {
+    h.drag(bowl, "bowl");
+    h.seconds(0.2);
+  }
+  h.seconds(5);
+  h.press("Blender");
+  h.move(h.pos("Blender") + Vec3{0.5f, 0, 0});
+  h.seconds(1);
+  h.release();
+  h.press("Blender");
+  h.move(h.pos("Blender") + Vec3{0.5f, 0, 0});
+  ASSERT_TRUE(h.until([&] { return h.has("group 50"); }, 15));
+  h.release();
+  h.seconds(2);
+  h.engine().call(h.get<ToolkitButton>("NEXT").onTap);
+  h.seconds(3.5);
+  EXPECT_EQ(h.loads(), (std::vector<std::string>{"Scene4", "Loading1"}));
+  EXPECT_EQ(h.errors(), std::vector<std::string>{});
+}
+
 TEST(StationUnits, EveryOtherStationLeadsOnFromASceneOfOnlyTheObjectsItsCodeLooksUp) {
   const auto units = stationUnits();
   for (const Station& s : units) {
-    if (s.scene == "Scene1" || s.scene == "Scene2") continue;
+    if (s.scene == "Scene1" || s.scene == "Scene2" || s.scene == "Scene4") continue;
     SCOPED_TRACE(s.scene);
     Headless h;
     h.loadJsonScenes({{s.scene, onlyWhatTheCodeNeeds(s)}, {"Loading1", "{}"}, {"LastScene", "{}"}});

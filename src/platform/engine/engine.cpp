@@ -73,6 +73,8 @@ void Engine::runBehaviours() {
     if (!b->started_) {
       b->started_ = true;
       guard([&] { b->start(); });
+      // A behaviour that switched itself off (or went) while starting does not update.
+      if (b->removed_ || !b->enabled_) continue;
     }
     guard([&] { b->update(); });
   }

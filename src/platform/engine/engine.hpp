@@ -151,6 +151,8 @@ class Engine final : public Frame {
   TweenManager& tweens() { return tweens_; }
   /// Starts the scene's preset tween group `id` anew. Unknown ids log an error.
   void startGroup(const std::string& id);
+  /// Whether the current scene has a preset tween group of that id.
+  bool hasGroup(const std::string& id) const;
 
   PhysicsWorld& physics() { return *physics_; }
 

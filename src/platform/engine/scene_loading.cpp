@@ -86,6 +86,8 @@ void Engine::resolveRefs(GameObject& root) {
   }
 }
 
+bool Engine::hasGroup(const std::string& id) const { return scene_ && scene_->groups.contains(id); }
+
 void Engine::startGroup(const std::string& id) {
   guard([&] {
     if (!scene_) throw MissingObject("no scene is loaded to start tween group \"" + id + "\"");

@@ -1,6 +1,8 @@
 // The frame, handler boundaries, lifetimes and pointer dispatch the game relies on.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/engine/engine.hpp"
 #include "support/headless.hpp"
 
@@ -13,8 +15,11 @@ using test::Headless;
 class Probe : public BehaviourOf<Probe> {
  public:
   std::string label = "probe";
-  std::function<void(Probe&)> onPress, onDrag, onRelease, onUpdate;
-  void start() override { engine().log(label + " start"); }
+  std::function<void(Probe&)> onPress, onDrag, onRelease, onUpdate, onStart;
+  void start() override {
+    engine().log(label + " start");
+    if (onStart) onStart(*this);
+  }
   void update() override {
     if (onUpdate) onUpdate(*this);
   }
@@ -78,6 +83,20 @@ TEST_F(EngineTest, StartRunsOnceInTheFirstFrameThenUpdateEveryFrame) {
   h.frame(3);
   EXPECT_EQ(h.texts(), std::vector<std::string>{"a start"});
   EXPECT_EQ(updates, 3);
+}
+
+TEST_F(EngineTest, ABehaviourThatSwitchesItselfOffWhileStartingDoesNotUpdate) {
+  GameObject& o = e.create("a");
+  int updates = 0;
+  auto p = probe(o, "a");
+  p->onStart = [](Probe& self) {
+    self.setEnabled(false);
+    throw std::runtime_error("cannot start");
+  };
+  p->onUpdate = [&](Probe&) { ++updates; };
+  h.frame(3);
+  EXPECT_EQ(updates, 0);
+  EXPECT_EQ(h.errors(), std::vector<std::string>{"cannot start"});
 }
 
 TEST_F(EngineTest, InactiveObjectsStartWhenActivated) {
