@@ -6,39 +6,13 @@
 #include <chrono>
 
 #include "ads/ad_manager.hpp"
-#include "app/registry.hpp"
-#include "platform/scene/scene.hpp"
+#include "real_game.hpp"
 #include "shell/game_manager.hpp"
 
 namespace snack {
 namespace {
 
-struct NullLog : LogSink {
-  void write(double, Kind, const std::string&) override {}
-};
-
-struct Game {
-  BehaviourRegistry registry;
-  AssetCatalogue assets{SNACK_SOURCE_DIR "/assets"};
-  NullLog log;
-  MemoryStoredInts prefs;
-  SimulatedAdSdk ads{AdMode::Ready};
-  std::unique_ptr<Engine> engine;
-
-  Game() {
-    registerGameBehaviours(registry);
-    Engine::Services s;
-    s.log = &log;
-    s.prefs = &prefs;
-    s.ads = &ads;
-    engine = std::make_unique<Engine>(registry, assets, s);
-    SceneLoader loader(registry, assets);
-    engine->setCatalogue(SceneCatalogue::loadDir(SNACK_SOURCE_DIR "/assets/scenes", loader));
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) engine->step(1.0 / 60.0);
-  }
-};
+using Game = bench::RealGame;
 
 void BM_FrameOfTheMainMenu(benchmark::State& state) {
   Game g;
