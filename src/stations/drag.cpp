@@ -108,10 +108,13 @@ void Drag::pour(const Pour& p) {
   if (!p.content.empty()) tw.scale(e.find(p.content), {0, 0, 0}, 2).delay(p.contentDelay);
   tw.scale(e.find(p.layer), p.layerScale, 2).delay(p.layerDelay).onComplete(callback(&Drag::partical));
   {
-    auto h = tw.rotate(e.find(p.item), {0, 0, 0}, 0).delay(3.5f);
+    auto h = tw.rotate(e.find(p.item), {0, 0, 0}, 0).delay(p.backDelay);
     if (p.upright) h.onComplete(callback(p.upright));
   }
-  tw.moveX(e.find(p.item), 8, 1).delay(3.9f);
+  {
+    auto h = tw.moveX(e.find(p.item), 8, 1).delay(p.leaveDelay);
+    if (p.left) h.onComplete(callback(p.left));
+  }
   e.startGroup(p.group);
 }
 

@@ -61,6 +61,9 @@ struct Pour {
   std::string group;
   std::function<void(Drag&)> tilted = {}, upright = {};
   std::function<void(Drag&)> afterLog = {};  // a station's extra step right after the log line
+  /// When the container stands up again and when it slides out; `left` runs once it is out.
+  float backDelay = 3.5f, leaveDelay = 3.9f;
+  std::function<void(Drag&)> left = {};
 
   /// The objects pour() looks up for this pour, the shared ones included.
   std::vector<std::string> looksUp() const;

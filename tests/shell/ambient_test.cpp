@@ -131,6 +131,29 @@ TEST(Ambient, ADisabledPulseStartsWhenEnabledFromTheScaleOfThatMoment) {
   EXPECT_TRUE(test::near(scaleOf(h, "lemon"), {2.03f, 2.03f, 1}));
 }
 
+TEST(Ambient, AnOfferedItemsPulseStartsWhenEnabledAndStopsWithItsPathTweenComponent) {
+  // A waiting item as a station's scene holds it: its own path-tween component, its pulse off.
+  Headless h;
+  h.loadJson(R"({ "objects": [ { "name": "bowl", "scale": [0.8, 0.8, 1], "pathTween": { "enabled": true },
+                                 "behaviours": [ { "type": "ScaleBtnEffect", "enabled": false } ] } ] })");
+  h.seconds(2);
+  EXPECT_TRUE(test::near(scaleOf(h, "bowl"), {0.8f, 0.8f, 1}));
+  EXPECT_TRUE(h.get<PathTween>("bowl").runs().empty());
+  h.engine().behaviourOf(h.obj("bowl"), "ScaleBtnEffect").setEnabled(true);
+  h.frame();
+  ASSERT_EQ(h.get<PathTween>("bowl").runs().size(), 1u);  // the pulse runs on the scene's component
+  h.frame();
+  EXPECT_GT(scaleOf(h, "bowl").x, 0.8f);  // and moves at once
+  h.seconds(0.5);
+  EXPECT_TRUE(test::near(scaleOf(h, "bowl"), {0.83f, 0.83f, 1}));
+  // Taken: the station switches the component off and the pulse stops where it stands.
+  h.seconds(0.2);
+  h.get<PathTween>("bowl").setEnabled(false);
+  const Vec3 held = scaleOf(h, "bowl");
+  h.seconds(1);
+  EXPECT_TRUE(test::near(scaleOf(h, "bowl"), held));
+}
+
 TEST(Ambient, DisablingThePathTweenComponentStopsTheRocking) {
   Headless h;
   h.loadJson(R"({ "objects": [ { "name": "btn", "behaviours": [ { "type": "ButtonEffect" } ] } ] })");

@@ -187,10 +187,29 @@ TEST(StationUnits, StationFourPlaysThroughOnASceneOfOnlyTheObjectsItsCodeLooksUp
   EXPECT_EQ(h.errors(), std::vector<std::string>{});
 }
 
+TEST(StationUnits, StationFivePlaysThroughOnASceneOfOnlyTheObjectsItsCodeLooksUp) {
+  const Station s = unitOf(stationUnits(), "Scene5");
+  Headless h;
+  h.loadJsonScenes({{"Scene5", onlyWhatTheCodeNeeds(s)}, {"Loading1", "{}"}});
+  h.frame();
+  for (const char* item : {"lemon1", "lemon2", "lemon3", "Kaln bowl", "dhanva bowl", "poodena bowl", "mirch bowl",
+                           "zeera bowl"}) {
+    ASSERT_TRUE(h.until([&] { return h.obj(item).tryGet<Drag>() != nullptr; }, 10)) << item;
+    h.drag(item, "blender");
+  }
+  ASSERT_TRUE(h.until([&] { return h.get<ToolkitButton>("off").enabled(); }, 10));
+  h.engine().call(h.get<ToolkitButton>("off").onTap);
+  ASSERT_TRUE(h.until([&] { return h.has("group 50"); }, 10));
+  h.engine().call(h.get<ToolkitButton>("NEXT").onTap);
+  h.seconds(3.5);
+  EXPECT_EQ(h.loads(), (std::vector<std::string>{"Scene5", "Loading1"}));
+  EXPECT_EQ(h.errors(), std::vector<std::string>{});
+}
+
 TEST(StationUnits, EveryOtherStationLeadsOnFromASceneOfOnlyTheObjectsItsCodeLooksUp) {
   const auto units = stationUnits();
   for (const Station& s : units) {
-    if (s.scene == "Scene1" || s.scene == "Scene2" || s.scene == "Scene4") continue;
+    if (s.scene == "Scene1" || s.scene == "Scene2" || s.scene == "Scene4" || s.scene == "Scene5") continue;
     SCOPED_TRACE(s.scene);
     Headless h;
     h.loadJsonScenes({{s.scene, onlyWhatTheCodeNeeds(s)}, {"Loading1", "{}"}, {"LastScene", "{}"}});
