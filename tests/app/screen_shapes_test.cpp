@@ -166,7 +166,7 @@ TEST(ScreenShapes, WhatAPlayTouchesLiesInsideTheDesignArea) {
   };
   for (const Play& p : {Play{"flow.play", "Loading1"}, Play{"Scene1.play", "Scene1"}, Play{"Scene2.play", "Scene2"},
                         Play{"Scene3.play", "Scene3"}, Play{"Scene4.play", "Scene4"},
-                        Play{"Scene5.play", "Scene5"}}) {
+                        Play{"Scene5.play", "Scene5"}, Play{"Scene6.play", "Scene6"}}) {
     SCOPED_TRACE(p.file);
     test::Headless h;
     h.loadScene(p.scene);

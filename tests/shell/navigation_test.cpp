@@ -222,7 +222,9 @@ TEST_F(Navigation, TheBackKeyOfEachSceneLoadsItsSceneDirectlyAndLeavesTheGameSta
     Engine& e = h.engine();
     // Kept-alive objects as a play brings them: the menu music and a carried plate.
     GameObject& bg2 = e.create("bg2");
-    GameObject& plates = e.create("plates");
+    // Station 6 makes the plate itself; elsewhere it is one carried in.
+    GameObject* own = e.tryFind("plates");
+    GameObject& plates = own ? *own : e.create("plates");
     e.keepAlive(bg2);
     e.keepAlive(plates);
     const ObjectRef music = &bg2, plate = &plates;

@@ -206,10 +206,38 @@ TEST(StationUnits, StationFivePlaysThroughOnASceneOfOnlyTheObjectsItsCodeLooksUp
   EXPECT_EQ(h.errors(), std::vector<std::string>{});
 }
 
+TEST(StationUnits, StationSixPlaysThroughOnASceneOfOnlyTheObjectsItsCodeLooksUp) {
+  const Station s = unitOf(stationUnits(), "Scene6");
+  Headless h;
+  h.loadJsonScenes({{"Scene6", onlyWhatTheCodeNeeds(s)}, {"LastScene", "{}"}});
+  h.frame();
+  h.engine().call(h.get<ToolkitButton>("Ok").onTap);
+  h.seconds(0.5);
+  for (const char* hole : {"p1", "p2", "p3", "p4"}) h.tap(hole);
+  for (const char* spoon : {"spoon1", "spoon2"}) {
+    const char* bowl = std::string(spoon) == "spoon1" ? "bowl" : "BOWL-1";
+    for (const char* shell : {"puri1", "puri2", "puri3", "puri4"}) {
+      ASSERT_TRUE(h.until([&] { return h.obj(spoon).tryGet<Drag>() && h.get<BoxCollider>(bowl).enabled() &&
+                                       h.pos(spoon).x < 2.8f; }, 10)) << spoon << " " << shell;
+      h.seconds(1);  // until it has stopped sliding in
+      h.drag(spoon, bowl);
+      ASSERT_TRUE(h.until([&] { return h.get<BoxCollider>(shell).enabled(); }, 10)) << spoon << " " << shell;
+      h.drag(spoon, shell);
+    }
+  }
+  ASSERT_TRUE(h.until([&] { return h.has("group 50"); }, 10));
+  h.engine().call(h.get<ToolkitButton>("NEXT").onTap);
+  h.seconds(3.5);
+  EXPECT_EQ(h.loads(), (std::vector<std::string>{"Scene6", "LastScene"}));
+  EXPECT_EQ(h.errors(), std::vector<std::string>{});
+}
+
 TEST(StationUnits, EveryOtherStationLeadsOnFromASceneOfOnlyTheObjectsItsCodeLooksUp) {
   const auto units = stationUnits();
   for (const Station& s : units) {
-    if (s.scene == "Scene1" || s.scene == "Scene2" || s.scene == "Scene4" || s.scene == "Scene5") continue;
+    if (s.scene == "Scene1" || s.scene == "Scene2" || s.scene == "Scene4" || s.scene == "Scene5" ||
+        s.scene == "Scene6")
+      continue;
     SCOPED_TRACE(s.scene);
     Headless h;
     h.loadJsonScenes({{s.scene, onlyWhatTheCodeNeeds(s)}, {"Loading1", "{}"}, {"LastScene", "{}"}});

@@ -2,6 +2,7 @@
 
 #include "minigame/minigame.hpp"
 #include "shell/game_manager.hpp"
+#include "stations/station6.hpp"
 
 namespace snack::test {
 
@@ -10,6 +11,7 @@ namespace snack::test {
 void resetProcessState() {
   GameManager::Instance() = GameManager{};
   minigame::resetClassState();
+  Tap_colider::n = 0;
 }
 
 }  // namespace snack::test

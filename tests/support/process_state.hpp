@@ -1,6 +1,7 @@
 #pragma once
-// What outlives every engine in the process: the game state and the catch game's class-wide
-// fields. Each fixture starts from a fresh process's values, so tests pass alone and in any order.
+// What outlives every engine in the process: the game state and the class-wide fields (the catch
+// game's, station 6's tap counter). Each fixture starts from a fresh process's values, so tests pass
+// alone and in any order.
 
 namespace snack::test {
 
