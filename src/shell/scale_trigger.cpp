@@ -24,12 +24,10 @@ void ScaleTrigger::start() {
 }
 
 void ScaleTrigger::update() {
-  if (fired_) return;
   for (const ObjectField& w : watch) {
     const GameObject* o = w.get();
     if (!o || o->transform().localScale().x < reaches) return;
   }
-  fired_ = true;
   setEnabled(false);
   Engine& e = engine();
   if (!group.empty()) e.startGroup(group);

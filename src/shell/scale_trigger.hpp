@@ -21,12 +21,8 @@ class ScaleTrigger : public BehaviourOf<ScaleTrigger> {
   /// A trigger that watches nothing, does nothing, or names a group or an operation that is not
   /// there, is an error line at start and stays off: it could never do its job.
   void start() override;
+  /// Switches itself off once it has fired.
   void update() override;
-
-  bool fired() const { return fired_; }
-
- private:
-  bool fired_ = false;
 };
 
 void registerScaleTrigger(BehaviourRegistry& registry);

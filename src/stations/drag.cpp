@@ -80,7 +80,7 @@ std::vector<std::string> Pour::looksUp() const {
 }
 
 std::vector<std::string> Blend::looksUp() const {
-  std::vector<std::string> names{body, "Mixing_layer", "Mixer (1)", "bul"};
+  std::vector<std::string> names{handle, body, "Mixing_layer", "Mixer (1)", "bul", "amezing (1)"};
   names.insert(names.end(), layers.begin(), layers.end());
   return names;
 }
@@ -118,13 +118,30 @@ void Drag::pour(const Pour& p) {
   e.startGroup(p.group);
 }
 
-void Drag::keepBlending(const Blend& b) {
+void Drag::workBlender(const Blend& b) {
   Engine& e = engine();
   TweenManager& tw = e.tweens();
+  e.log("in bowl");
+  GameObject& handle = e.find(b.handle);
+  pos2 = handle.position();
+  auto& mixer = e.find("Mixer (1)").get<SoundSource>();
+  if (!mixer.isPlaying()) mixer.play();
+  GameObject& layer = e.find("Mixing_layer");
+  if (layer.get<SpriteRenderer>().sprite() == b.finished) {
+    layer.get<SpriteAnimator>().pause();
+    e.find(b.body).get<SpriteAnimator>().stop();
+    e.find("bul").get<ParticleEffect>().stop();
+    handle.remove(handle.get<Drag>());
+    tw.moveY(e.find(b.handle), 2, 1).delay(0.3f);
+    tw.moveX(e.find(b.handle), 8, 1).delay(0.5f).onComplete(callback(&Drag::partical));
+    mixer.stop();
+    e.find("amezing (1)").get<SoundSource>().play();
+    for (const char* group : b.finishGroups) e.startGroup(group);
+    return;
+  }
   GameObject& body = e.find(b.body);
   body.get<SpriteRenderer>().setOrder(b.bodyOrder);
   body.get<SpriteAnimator>().play();
-  GameObject& layer = e.find("Mixing_layer");
   tw.scale(layer, {1, 1, 0}, 0.5f);
   // Playing a running clip does not restart it, and resuming goes on from the paused frame:
   // so the blend advances only on the frames the blender is worked.
@@ -134,13 +151,13 @@ void Drag::keepBlending(const Blend& b) {
   e.find("bul").get<ParticleEffect>().play();
 }
 
-void Drag::stopBlending(const Blend& b, const std::string& moved) {
+void Drag::stopBlending(const Blend& b) {
   Engine& e = engine();
   e.find("Mixing_layer").get<SpriteAnimator>().pause();
   e.find("Mixer (1)").get<SoundSource>().stop();
   e.find(b.body).get<SpriteAnimator>().stop();
   e.find("bul").get<ParticleEffect>().stop();
-  e.find(moved).setPosition(pos2);
+  e.find(b.handle).setPosition(pos2);
 }
 
 void Drag::partical() {
@@ -159,7 +176,10 @@ void Drag::pt() {
 }
 
 void Drag::burstAt(const std::string& target, const std::string& sound, bool playEffect) {
-  Engine& e = engine();
+  snack::burstAt(engine(), target, sound, playEffect);
+}
+
+void burstAt(Engine& e, const std::string& target, const std::string& sound, bool playEffect) {
   GameObject& burst = e.find("p_btn_1");
   burst.setPosition(e.find(target).position());
   e.find(sound).get<SoundSource>().play();

@@ -72,11 +72,14 @@ struct Pour {
 /// A blender worked over a blend ("Mixing_layer", with its bubbles "bul" and sound
 /// "Mixer (1)"), as the stations configure it.
 struct Blend {
-  const char* body;                      // the blender whose animation runs while it works
-  int bodyOrder;                         // the body's draw order while it works
-  std::span<const char* const> layers;   // the ingredient layers the blend takes in
+  const char* handle;                          // what the finger moves
+  const char* body;                            // the blender whose animation runs while it works
+  int bodyOrder;                               // the body's draw order while it works
+  std::span<const char* const> layers;         // the ingredient layers the blend takes in
+  const char* finished;                        // the blend's sprite once it is done
+  std::span<const char* const> finishGroups;   // started, in order, when it is done
 
-  /// The objects keepBlending() and stopBlending() look up.
+  /// The objects workBlender() and stopBlending() look up.
   std::vector<std::string> looksUp() const;
 };
 
@@ -93,12 +96,14 @@ class Drag : public BehaviourOf<Drag> {
   static bool insideBox(Vec3 n, const Box& box);
   /// Empties a container into the bowl under it; every step starts in this frame.
   void pour(const Pour& p);
-  /// One working frame of a blender: the body runs, the blend grows and its clip plays on from
-  /// where it stands, the layers shrink into it, bubbles rise.
-  void keepBlending(const Blend& b);
-  /// The blender let go: everything stops and the blend waits on its frame; `moved` (the
-  /// object the finger drags) goes to pos2 before the jump back.
-  void stopBlending(const Blend& b, const std::string& moved);
+  /// One working frame of a blender at its place: the body runs, the blend grows and its clip
+  /// plays on from where it stands, the layers shrink into it, bubbles rise; on the first frame
+  /// that shows the finished blend, the blender stops, rises and leaves with a burst, and the
+  /// finish groups start.
+  void workBlender(const Blend& b);
+  /// The blender let go: everything stops and the blend waits on its frame; the handle goes to
+  /// pos2 before the jump back.
+  void stopBlending(const Blend& b);
   /// Success burst at "p_btn_1".
   void partical();
   /// The objects partical() looks up.
@@ -130,6 +135,10 @@ class Drag : public BehaviourOf<Drag> {
   void springBackSound();
   std::shared_ptr<const DragBranches> branches_;
 };
+
+/// Moves "p_btn_1" to `target`, plays `sound` and, when asked, the effect: the burst a station
+/// step gives, with or without a Drag to run on.
+void burstAt(Engine& e, const std::string& target, const std::string& sound, bool playEffect = true);
 
 /// Registers Drag with the branches every station module adds.
 void registerDrag(BehaviourRegistry& registry, std::shared_ptr<const DragBranches> branches);

@@ -36,40 +36,20 @@ DragBranch container(Pour pour) {
 }
 
 constexpr std::array kLayers{"water_layer", "flour_layer", "salt_layer", "suji_layer"};
-constexpr Blend kBlend{.body = "blender", .bodyOrder = 8, .layers = kLayers};
-// What blenderDrag looks up besides the blend (the burst at the end looks up its own).
-constexpr std::array kBlenderLooksUp{"blender", "bowl", "Mixer (1)", "Mixing_layer", "bul", "amezing (1)"};
+// The dough is done once it shows its last sprite; "30" and "50" bring the well-done and NEXT.
+constexpr std::array kFinishGroups{"50", "30"};
+constexpr Blend kBlend{.handle = "blender", .body = "blender", .bodyOrder = 8, .layers = kLayers,
+                       .finished = "mixxing-6", .finishGroups = kFinishGroups};
 
 void blenderDrag(Drag& d, Vec3 n) {
   Engine& e = d.engine();
-  TweenManager& tw = e.tweens();
-  GameObject& blender = e.find("blender");
   // Side to side freely, but only in a narrow band of height over the bowl.
   const Vec3 c{std::clamp(n.x, -0.03f, 1.67f), std::clamp(n.y, -0.87f, -0.75f), n.z};
-  blender.setPosition(c);
-  if (!Drag::insideBox(c, bowlBounds(e))) return;
-  e.log("in bowl");
-  d.pos2 = blender.position();
-  auto& mixer = e.find("Mixer (1)").get<SoundSource>();
-  if (!mixer.isPlaying()) mixer.play();
-  GameObject& layer = e.find("Mixing_layer");
-  if (layer.get<SpriteRenderer>().sprite() == "mixxing-6") {
-    layer.get<SpriteAnimator>().pause();
-    blender.get<SpriteAnimator>().stop();
-    e.find("bul").get<ParticleEffect>().stop();
-    blender.remove(blender.get<Drag>());
-    tw.moveY(e.find("blender"), 2, 1).delay(0.3f);
-    tw.moveX(e.find("blender"), 8, 1).delay(0.5f).onComplete(d.callback(&Drag::partical));
-    e.find("Mixer (1)").get<SoundSource>().stop();
-    e.find("amezing (1)").get<SoundSource>().play();
-    e.startGroup("50");
-    e.startGroup("30");
-    return;
-  }
-  d.keepBlending(kBlend);
+  e.find("blender").setPosition(c);
+  if (Drag::insideBox(c, bowlBounds(e))) d.workBlender(kBlend);
 }
 
-void blenderRelease(Drag& d) { d.stopBlending(kBlend, "blender"); }
+void blenderRelease(Drag& d) { d.stopBlending(kBlend); }
 
 void hideFinger(Drag& d) { d.engine().find("finger").get<SpriteRenderer>().setVisible(false); }
 constexpr std::array kHideFingerLooksUp{"finger"};
@@ -114,7 +94,6 @@ Station station1() {
   for (const Pour& p : pours()) appendNames(s.looksUp, p.looksUp());
   appendNames(s.looksUp, kJugLooksUp);
   appendNames(s.looksUp, kHideFingerLooksUp);
-  appendNames(s.looksUp, kBlenderLooksUp);
   appendNames(s.looksUp, kBlend.looksUp());
   appendNames(s.looksUp, Drag::kParticalLooksUp);
   appendNames(s.looksUp, SceneNavigation::kNextLooksUp);

@@ -35,17 +35,6 @@ Sequence SceneThree::bul() {
   tw.move(e.find("spoon"), kSpoonHome, 1);
 }
 
-namespace {
-// The burst a disc gets as it leaves the pan and as it lands on the griddle: Drag::burstAt's
-// burst, which frin, running on the controller, has no Drag to call on.
-void burst(Engine& e, const char* disc) {
-  GameObject& at = e.find("p_btn_1");
-  at.setPosition(e.find(disc).position());
-  e.find("dianji_hezi (1)").get<SoundSource>().play();
-  at.get<ParticleEffect>().play();
-}
-}  // namespace
-
 Sequence SceneThree::frin() {
   Engine& e = engine();
   TweenManager& tw = e.tweens();
@@ -61,7 +50,7 @@ Sequence SceneThree::frin() {
     tw.moveLocal(do1, {-0.2f, -0.57f, 0}, 0.5f);
     // A 0 s tween would only land in the next frame; the disc must be big the moment it is lifted.
     do1.transform().setLocalScale(kLifted);
-    burst(e, "do1");
+    burstAt(e, "do1", "dianji_hezi (1)");
     do1.get<BoxCollider>().setEnabled(false);
     co_await wait(2);
     e.find("spoon").get<SpriteRenderer>().setOrder(8);
@@ -70,7 +59,7 @@ Sequence SceneThree::frin() {
     tw.moveLocal(e.find("do1"), {-0.43f, -1.51f, 0}, 0.5f);
     co_await wait(0.7);
     e.find("do1").transform().setParent(nullptr);
-    burst(e, "do1");
+    burstAt(e, "do1", "dianji_hezi (1)");
     co_await wait(0.7);
     GameObject& back = e.find("spoon");
     back.get<SpriteRenderer>().setOrder(8);
@@ -87,7 +76,7 @@ Sequence SceneThree::frin() {
   // A 0 s tween would only land in the next frame; the disc must be big the moment it is lifted.
   do2.transform().setLocalScale(kLifted);
   do2.get<BoxCollider>().setEnabled(false);
-  burst(e, "do2");
+  burstAt(e, "do2", "dianji_hezi (1)");
   co_await wait(2);
   e.find("spoon").get<SpriteRenderer>().setOrder(8);
   tw.moveLocal(e.find("spoon"), {1.13f, 2.84f, 0}, 1);
@@ -95,7 +84,7 @@ Sequence SceneThree::frin() {
   tw.move(e.find("do2"), {0.56f, 2.08f, 0}, 0.5f);
   co_await wait(0.7);
   e.find("do2").transform().setParent(nullptr);
-  burst(e, "do2");
+  burstAt(e, "do2", "dianji_hezi (1)");
   co_await wait(0.7);
   GameObject& griddle = e.find("griddle_down");
   e.find("do2").transform().setParent(&griddle);

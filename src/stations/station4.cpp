@@ -34,42 +34,19 @@ DragBranch smallBowl(Pour pour) {
 }
 
 constexpr std::array kLayers{"chnay_layer", "masla_layer", "zera_layer", "tomato_layer"};
-constexpr Blend kBlend{.body = "blender", .bodyOrder = 9, .layers = kLayers};
-// What blenderDrag looks up besides the blend (the burst at the end looks up its own).
-constexpr std::array kBlenderLooksUp{"Blender", "Mixer (1)", "Mixing_layer", "bul", "blender", "amezing (1)"};
+constexpr std::array kFinishGroups{"12", "30", "50"};
+constexpr Blend kBlend{.handle = "Blender", .body = "blender", .bodyOrder = 9, .layers = kLayers,
+                       .finished = "mix4", .finishGroups = kFinishGroups};
 
-// The box "Blender" is worked in; the blend advances anywhere inside it.
+// The box "Blender" is worked in; the blend advances anywhere inside it (no drop test).
 constexpr float kMinX = 0.14f, kMaxX = 2.484422f, kMinY = -0.1f, kMaxY = 0.2367185f;
 
 void blenderDrag(Drag& d, Vec3 n) {
-  Engine& e = d.engine();
-  TweenManager& tw = e.tweens();
-  GameObject& handle = e.find("Blender");
-  handle.setPosition({std::clamp(n.x, kMinX, kMaxX), std::clamp(n.y, kMinY, kMaxY), n.z});
-  e.log("in bowl");
-  d.pos2 = handle.position();
-  auto& mixer = e.find("Mixer (1)").get<SoundSource>();
-  if (!mixer.isPlaying()) mixer.play();
-  GameObject& layer = e.find("Mixing_layer");
-  if (layer.get<SpriteRenderer>().sprite() != "mix4") {
-    d.keepBlending(kBlend);
-    return;
-  }
-  layer.get<SpriteAnimator>().pause();
-  e.find("blender").get<SpriteAnimator>().stop();
-  e.find("bul").get<ParticleEffect>().stop();
-  handle.remove(handle.get<Drag>());
-  tw.moveY(e.find("Blender"), 2, 1).delay(0.3f);
-  tw.moveX(e.find("Blender"), 8, 1).delay(0.5f).onComplete(d.callback(&Drag::partical));
-  e.find("bul").get<ParticleEffect>().stop();
-  e.find("Mixer (1)").get<SoundSource>().stop();
-  e.find("amezing (1)").get<SoundSource>().play();
-  e.startGroup("12");
-  e.startGroup("30");
-  e.startGroup("50");
+  d.engine().find("Blender").setPosition({std::clamp(n.x, kMinX, kMaxX), std::clamp(n.y, kMinY, kMaxY), n.z});
+  d.workBlender(kBlend);
 }
 
-void blenderRelease(Drag& d) { d.stopBlending(kBlend, "Blender"); }
+void blenderRelease(Drag& d) { d.stopBlending(kBlend); }
 
 void registerStation4(const Station& s, BehaviourRegistry& registry, DragBranches& branches) {
   auto t = registry.add<SceneFour>(s.controller, [nav = s.navigation] { return std::make_shared<SceneFour>(nav); });
@@ -89,7 +66,6 @@ Station station4() {
             .registerOwn = registerStation4};
   appendNames(s.looksUp, kBowlLooksUp);
   for (const Pour& p : pours()) appendNames(s.looksUp, p.looksUp());
-  appendNames(s.looksUp, kBlenderLooksUp);
   appendNames(s.looksUp, kBlend.looksUp());
   appendNames(s.looksUp, Drag::kParticalLooksUp);
   appendNames(s.looksUp, SceneNavigation::kNextLooksUp);

@@ -228,8 +228,18 @@ TEST_F(Station6, TheSpoonCannotBeGrabbedWhileItWorks) {
   EXPECT_FALSE(h.has("in puri"));
 }
 
+/// Station 6 entered anew: Ok, then the last hole, which opens the filling bowl.
+void enterAndOpenTheBowl(Headless& h) {
+  h.loadScene("Scene6");
+  h.frame();
+  h.tap("Ok");
+  h.seconds(0.5);
+  h.tap("p4");
+}
+
 // bl and p live in the game state: a visit left mid-cycle goes on from there, and what station 5
 // left in bl changes nothing, since every scoop sets it.
+
 TEST(Station6Entry, TheFirstScoopOfAVisitIsScoopPPlusOne) {
   struct Case {
     int bl, p;
@@ -240,11 +250,7 @@ TEST(Station6Entry, TheFirstScoopOfAVisitIsScoopPPlusOne) {
     Headless h;
     GameManager::Instance().bl = c.bl;
     GameManager::Instance().p = c.p;
-    h.loadScene("Scene6");
-    h.frame();
-    h.tap("Ok");
-    h.seconds(0.5);
-    h.tap("p4");
+    enterAndOpenTheBowl(h);
     h.drag("spoon1", "bowl", 0.5);
     ASSERT_TRUE(h.has("in bowl"));
     EXPECT_EQ(GameManager::Instance().bl, c.scoop);
@@ -257,11 +263,7 @@ TEST(Station6Entry, TheFirstScoopOfAVisitIsScoopPPlusOne) {
 
 TEST(Station6Entry, AVisitLeftMidCycleGoesOnFromWhereItStopped) {
   Headless h;
-  h.loadScene("Scene6");
-  h.frame();
-  h.tap("Ok");
-  h.seconds(0.5);
-  h.tap("p4");
+  enterAndOpenTheBowl(h);
   h.drag("spoon1", "bowl", 0.5);
   h.seconds(2.5);
   h.drag("spoon1", "puri1", 0.5);
@@ -284,11 +286,7 @@ TEST(Station6Entry, AVisitLeftMidCycleGoesOnFromWhereItStopped) {
 TEST(Station6Entry, AScoopWithPOutOfRangeOnlyLogs) {
   Headless h;
   GameManager::Instance().p = 4;
-  h.loadScene("Scene6");
-  h.frame();
-  h.tap("Ok");
-  h.seconds(0.5);
-  h.tap("p4");
+  enterAndOpenTheBowl(h);
   const Vec3 rest = h.pos("spoon1");
   h.drag("spoon1", "bowl", 0.5);
   EXPECT_TRUE(h.has("in bowl"));
