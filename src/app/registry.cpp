@@ -4,6 +4,7 @@
 #include "minigame/minigame.hpp"
 #include "shell/shell.hpp"
 #include "stations/drag.hpp"
+#include "stations/serving.hpp"
 #include "stations/stations.hpp"
 
 namespace snack {
@@ -13,6 +14,7 @@ void registerGameBehaviours(BehaviourRegistry& registry) {
   registerMinigame(registry);
   registerShell(registry, routesOf(stations));
   registerAds(registry);
+  registerServing(registry);
   // Last, so a station's controller type that another module already registered is an
   // error rather than a silent replacement. Each station adds the Drag branches of its own
   // objects; Drag gets the finished table.

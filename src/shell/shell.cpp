@@ -1,6 +1,8 @@
 #include "shell/shell.hpp"
 
 #include "shell/ambient.hpp"
+#include "shell/call_on_start.hpp"
+#include "shell/gate.hpp"
 #include "shell/idle_hint.hpp"
 #include "shell/last_scene.hpp"
 #include "shell/main_menu.hpp"
@@ -22,7 +24,9 @@ void registerShell(BehaviourRegistry& registry, const SceneRoutes& routes) {
       .op("music", &MainMenu::music);
   auto all = std::make_shared<const SceneRoutes>(withShellRoutes(routes));
   registry.add<loading_br>("loading_br", [all] { return std::make_shared<loading_br>(all); });
-  registry.add<LastScene>("LastScene").op("home", &LastScene::home);
+  registerLastScene(registry);
+  registerGate(registry);
+  registerCallOnStart(registry);
   registerAmbient(registry);
   registerIdleHint(registry);
   registerScaleTrigger(registry);

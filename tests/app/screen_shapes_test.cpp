@@ -163,12 +163,15 @@ TEST(ScreenShapes, WhatAPlayTouchesLiesInsideTheDesignArea) {
   struct Play {
     const char* file;
     const char* scene;
+    int ratecount = 0;  // the final screen's play comes on a visit where the prompt is due
   };
   for (const Play& p : {Play{"flow.play", "Loading1"}, Play{"Scene1.play", "Scene1"}, Play{"Scene2.play", "Scene2"},
                         Play{"Scene3.play", "Scene3"}, Play{"Scene4.play", "Scene4"},
-                        Play{"Scene5.play", "Scene5"}, Play{"Scene6.play", "Scene6"}}) {
+                        Play{"Scene5.play", "Scene5"}, Play{"Scene6.play", "Scene6"},
+                        Play{"LastScene.play", "LastScene", 1}}) {
     SCOPED_TRACE(p.file);
     test::Headless h;
+    h.prefs().set("ratecount", p.ratecount);
     h.loadScene(p.scene);
     ScriptRunner runner(h.engine(), loadScript(std::string(SNACK_SOURCE_DIR "/assets/plays/") + p.file),
                         test::Headless::kFrame, [](const std::string&) {});
@@ -194,6 +197,7 @@ TEST(ScreenShapes, WhatAPlayTouchesLiesInsideTheDesignArea) {
     EXPECT_EQ(outside, std::vector<std::string>{});
     auto errors = h.errors();
     std::erase(errors, test::kGriddleRoutineInStation2);
+    if (std::string(p.scene) == "LastScene") std::erase(errors, "no object named \"plates\"");  // opened on its own
     EXPECT_EQ(errors, std::vector<std::string>{});
   }
 }

@@ -176,7 +176,9 @@ TEST_F(Navigation, HomeWritesTheMenuAtOnceAndLoadsTheLoadingScreenAfterItsWait) 
     h.seconds(r.wait + 0.5);
     EXPECT_EQ(h.events(), (std::vector<std::string>{std::string("load ") + r.scene, "load Loading1"}));
     EXPECT_NEAR(*h.eventTime("load Loading1") - at, r.wait, kTol);
-    EXPECT_TRUE(h.errors().empty()) << h.errors().front();
+    // Opened on its own, the final screen has no plate to bring to the table.
+    const std::vector<std::string> noPlate = {"no object named \"plates\""};
+    EXPECT_EQ(h.errors(), std::string(r.scene) == "LastScene" ? noPlate : std::vector<std::string>{});
   }
 }
 

@@ -315,8 +315,7 @@ TEST(SceneChecks, TheGameChecksEachStationSceneItLoads) {
   std::filesystem::create_directories(assets / "scenes");
   for (const char* sub : {"sprites", "sounds"})
     std::filesystem::create_directory_symlink(SNACK_SOURCE_DIR "/assets/" + std::string(sub), assets / sub);
-  for (const auto& f : std::filesystem::directory_iterator(SNACK_SOURCE_DIR "/assets/scenes"))
-    std::filesystem::copy_file(f.path(), assets / "scenes" / f.path().filename());
+  std::filesystem::copy(SNACK_SOURCE_DIR "/assets/scenes", assets / "scenes", std::filesystem::copy_options::recursive);
   json scene = shippedScene("Scene2");
   removeObject(scene, "Final");
   dir.write("assets/scenes/Scene2.json", scene.dump());

@@ -48,6 +48,15 @@ void Headless::loadJson(const std::string& json, const std::string& name) {
   engine_->loadSceneNow(name);
 }
 
+void Headless::loadJsonBeside(const std::string& json, const std::string& name) {
+  SceneLoader loader(registry_, assets_);
+  SceneData data = loader.parseText(json, name, SNACK_SOURCE_DIR "/assets/scenes/" + name + ".json");
+  SceneCatalogue cat;
+  cat.add(data);
+  engine_->setCatalogue(std::move(cat));
+  engine_->loadSceneNow(name);
+}
+
 void Headless::loadJsonScenes(const std::vector<std::pair<std::string, std::string>>& scenes) {
   SceneLoader loader(registry_, assets_);
   SceneCatalogue cat;

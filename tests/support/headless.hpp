@@ -55,6 +55,9 @@ class Headless {
   void loadScene(const std::string& name);
   /// Loads an inline JSON scene; its errors throw DataError.
   void loadJson(const std::string& json, const std::string& name = "Fixture");
+  /// An inline JSON scene read as if it were a file of assets/scenes, so the parts it names are
+  /// the shipped ones (the grown-ups' gate).
+  void loadJsonBeside(const std::string& json, const std::string& name = "Fixture");
   /// Several inline scenes as the build order (name, JSON), loading the first.
   void loadJsonScenes(const std::vector<std::pair<std::string, std::string>>& scenes);
 

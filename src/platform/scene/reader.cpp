@@ -54,7 +54,7 @@ SceneData SceneReader::read(const Json& doc, const std::string& name) {
   SceneData out;
   out.name = name;
   out.file = file_;
-  keys(doc, "", {"objects", "groups"});
+  keys(doc, "", {"objects", "groups", "parts"});
   if (auto* objs = member(doc, "objects")) {
     if (!objs->is_array()) fail("/objects", "expected a list of objects" + got(*objs));
     out.objects.reserve(objs->size());
@@ -71,10 +71,41 @@ SceneData SceneReader::read(const Json& doc, const std::string& name) {
       for (std::size_t i = 0; i < entries.size(); ++i) list.push_back(presetTween(entries[i], gpath + step(i)));
     }
   }
+  if (auto* parts = member(doc, "parts")) readParts(*parts, out);
   // Names are checked last: a field or a tween may name an object further down the file.
   for (auto& r : namedObjects_)
     if (!names_.count(r.name)) fail(r.path, "no object named " + quote(r.name) + " in this file" + r.note);
   return out;
+}
+
+// --- parts -------------------------------------------------------------------------------
+
+// A part is a list of objects several scenes share (an overlay such as the grown-ups' gate):
+// parts/NAME.json beside the scene file. Its objects come after the scene's own, so they are
+// created later and draw over them on equal terms. A part's own problems name the part file.
+void SceneReader::readParts(const Json& parts, SceneData& out) {
+  if (!parts.is_array()) fail("/parts", "expected a list of part names" + got(parts));
+  const std::filesystem::path dir = std::filesystem::path(file_).parent_path() / "parts";
+  std::unordered_set<std::string> seen;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string path = "/parts" + step(i);
+    std::string name;
+    value(parts[i], path, name);
+    // A part name is the stem of a file in the parts folder, never a path to elsewhere.
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+      fail(path, "expected a part name (the stem of a file in " + printable(dir.string(), 200) + ")" + got(parts[i]));
+    if (!seen.insert(name).second) fail(path, "part " + quote(name) + " is listed twice");
+    const std::filesystem::path partFile = dir / (name + ".json");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(partFile, ec)) fail(path, "no part file " + printable(partFile.string(), 200));
+    const std::string partName = partFile.string();
+    const Json doc = jsoncheck::parse(jsoncheck::readFile(partFile), partName);
+    SceneReader part(registry_, assets_, partName);
+    part.keys(doc, "", {"objects"});
+    SceneData objects = part.read(doc, name);
+    for (ObjectSpec& o : objects.objects) out.objects.push_back(std::move(o));
+    names_.insert(part.names_.begin(), part.names_.end());
+  }
 }
 
 // --- assets --------------------------------------------------------------------------------

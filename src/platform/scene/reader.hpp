@@ -1,6 +1,7 @@
 #pragma once
 // The reader of one scene file: objects, their components and behaviours, tween groups.
 // Inside the scene module only; SceneLoader is its face.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -60,6 +61,7 @@ class SceneReader : public jsoncheck::Checker {
 
  private:
   ObjectSpec object(const Json& j, const std::string& path);
+  void readParts(const Json& parts, SceneData& out);
   std::shared_ptr<Component> behaviour(const Json& j, const std::string& path);
   PresetTween presetTween(const Json& j, const std::string& path);
   std::string typeHint(const std::string& name) const;

@@ -115,6 +115,12 @@ std::string checkedPage(const std::string& name, const std::string& value) {
   return value;
 }
 
+bool checkedSwitch(const std::string& name, const std::string& value) {
+  if (value == "on") return true;
+  if (value == "off") return false;
+  throw DataError("setting " + name + ": " + inQuotes(value, 80) + " is not on or off");
+}
+
 }  // namespace
 
 bool Settings::set(const std::string& name, const std::string& value) {
@@ -134,6 +140,8 @@ bool Settings::set(const std::string& name, const std::string& value) {
     socialPage2 = checkedPage(name, value);
   else if (name == "fontPath")
     fontPath = value;
+  else if (name == "grownUpsGate")
+    grownUpsGate = checkedSwitch(name, value);
   else
     return false;
   return true;
@@ -142,7 +150,7 @@ bool Settings::set(const std::string& name, const std::string& value) {
 std::vector<std::pair<std::string, std::string>> Settings::all() const {
   return {{"storeHost", storeHost},     {"privacyHost", privacyHost}, {"packageId", packageId},
           {"developerId", developerId}, {"adGameId", adGameId},       {"socialPage1", socialPage1},
-          {"socialPage2", socialPage2}, {"fontPath", fontPath}};
+          {"socialPage2", socialPage2}, {"fontPath", fontPath}, {"grownUpsGate", grownUpsGate ? "on" : "off"}};
 }
 
 std::string percentEncode(const std::string& value) {

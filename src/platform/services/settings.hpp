@@ -16,6 +16,8 @@ struct Settings {
   std::string socialPage1 = "https://social.example.com/snackcart";
   std::string socialPage2 = "https://video.example.com/snackcart";
   std::string fontPath;  // empty: the usual DejaVu Sans Bold locations
+  /// Whether a grown-up must answer a question before the game opens a page outside it.
+  bool grownUpsGate = true;
 
   /// Sets one by its name; false when there is no such setting.
   bool set(const std::string& name, const std::string& value);

@@ -733,6 +733,40 @@ TEST_F(SceneDirTest, BrokenBuildListsAndSceneFilesNameTheirFile) {
                                                  ": /objects/0/sprite/sprite: unknown sprite"));
 }
 
+TEST_F(SceneDirTest, APartsObjectsComeAfterTheScenesOwnAndItsProblemsNameThePartFile) {
+  std::filesystem::create_directories(dir / "parts");
+  write("build.json", R"({"scenes": ["A"]})");
+  write("parts/overlay.json", R"({"objects": [ {"name": "panel", "children": [ {"name": "key"} ]} ]})");
+  write("A.json", R"({"parts": ["overlay"], "objects": [ {"name": "bowl"} ]})");
+  const SceneCatalogue cat = SceneCatalogue::loadDir(dir, loader);
+  const SceneData& a = *cat.find("A");
+  ASSERT_EQ(a.objects.size(), 2u);
+  EXPECT_EQ(a.objects[0].name, "bowl");
+  EXPECT_EQ(a.objects[1].name, "panel");
+  EXPECT_EQ(a.objects[1].children.at(0).name, "key");
+
+  const std::string scene = (dir / "A.json").string(), part = (dir / "parts" / "overlay.json").string();
+  struct Case {
+    std::string sceneText, partText, error;
+  };
+  const std::vector<Case> cases = {
+      {R"({"parts": ["nothere"]})", "", scene + ": /parts/0: no part file " + (dir / "parts" / "nothere.json").string()},
+      {R"({"parts": ["../A"]})", "", scene + ": /parts/0: expected a part name"},
+      {R"({"parts": ["overlay", "overlay"]})", R"({"objects": []})", scene + ": /parts/1: part \"overlay\" is listed twice"},
+      {R"({"parts": "overlay"})", "", scene + ": /parts: expected a list of part names"},
+      // A part holds objects only: no groups, no parts of its own.
+      {R"({"parts": ["overlay"]})", R"({"parts": ["overlay"]})", part + ": /parts: unknown key \"parts\""},
+      {R"({"parts": ["overlay"]})", R"({"objects": [ {"name": "a", "sprite": {"sprite": "bowl2"}} ]})",
+       part + ": /objects/0/sprite/sprite: unknown sprite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sceneText + " / " + c.partText);
+    write("A.json", c.sceneText);
+    if (!c.partText.empty()) write("parts/overlay.json", c.partText);
+    EXPECT_THAT(loadError(), ::testing::StartsWith(c.error));
+  }
+}
+
 TEST_F(SceneDirTest, ALongOrHostileSceneNameGetsTheBuildFileAndThePlace) {
   const std::string build = (dir / "build.json").string();
   // Longer than any file name the system takes: the lookup itself fails.

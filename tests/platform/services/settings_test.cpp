@@ -14,7 +14,8 @@ TEST(SettingsTest, EverySettingIsSetByItsName) {
   Settings s;
   for (const auto& [name, value] : Settings{}.all()) {
     SCOPED_TRACE(name);
-    const std::string v = name.find("Host") != std::string::npos || name.find("social") == 0
+    const std::string v = name == "grownUpsGate" ? "off"
+                          : name.find("Host") != std::string::npos || name.find("social") == 0
                               ? "https://changed.example.org/" + name
                               : "changed-" + name;
     EXPECT_TRUE(s.set(name, v));
@@ -23,7 +24,7 @@ TEST(SettingsTest, EverySettingIsSetByItsName) {
       if (n2 == name) found = (v2 == v);
     EXPECT_TRUE(found);
   }
-  EXPECT_EQ(s.all().size(), 8u);
+  EXPECT_EQ(s.all().size(), 9u);
   EXPECT_FALSE(s.set("storehost", "https://x.example.com"));  // names are exact
 }
 
