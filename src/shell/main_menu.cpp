@@ -2,6 +2,7 @@
 
 #include "shell/ambient.hpp"
 #include "shell/game_manager.hpp"
+#include "shell/gate.hpp"
 #include "shell/web_pages.hpp"
 
 namespace snack {
@@ -34,6 +35,6 @@ void MainMenu::music() {
   showMusic(e.find(kMusicControl), on);
 }
 
-void MainMenu::privicy() { engine().browser().open(privacyPolicyPage(engine().settings())); }
+void MainMenu::privicy() { Gate::openPage(engine(), privacyPolicyPage(engine().settings())); }
 
 }  // namespace snack

@@ -20,7 +20,7 @@ class MainMenu : public BehaviourOf<MainMenu> {
   Sequence moregames();
   /// Turns the music off, or on again, for this run and the next ones.
   void music();
-  /// Opens the privacy policy in the system browser.
+  /// Opens the privacy policy in the system browser, behind the grown-ups' gate.
   void privicy();
 };
 

@@ -6,6 +6,7 @@
 #include "shell/idle_hint.hpp"
 #include "shell/last_scene.hpp"
 #include "shell/main_menu.hpp"
+#include "shell/overlays.hpp"
 #include "shell/scale_trigger.hpp"
 
 namespace snack {
@@ -27,6 +28,7 @@ void registerShell(BehaviourRegistry& registry, const SceneRoutes& routes) {
   registerLastScene(registry);
   registerGate(registry);
   registerCallOnStart(registry);
+  registerOverlays(registry);
   registerAmbient(registry);
   registerIdleHint(registry);
   registerScaleTrigger(registry);

@@ -8,4 +8,8 @@ std::string storePage(const Settings& s) {
   return s.storeHost + "/store/apps/details?id=" + percentEncode(s.packageId);
 }
 
+std::string developerPage(const Settings& s) {
+  return s.developerId.empty() ? std::string() : s.storeHost + "/store/apps/dev?id=" + percentEncode(s.developerId);
+}
+
 }  // namespace snack

@@ -11,5 +11,8 @@ namespace snack {
 std::string privacyPolicyPage(const Settings& s);
 /// The app's own page in the store: "/store/apps/details?id=<package id>".
 std::string storePage(const Settings& s);
+/// The publisher's page in the store: "/store/apps/dev?id=<developer id>"; empty when no
+/// developer id is set.
+std::string developerPage(const Settings& s);
 
 }  // namespace snack

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "shell/gate.hpp"
+#include "support/gate_answers.hpp"
 #include "support/headless.hpp"
 
 namespace snack {
@@ -43,21 +44,8 @@ struct GateTest : ::testing::Test {
   Gate& gate() { return h.engine().findBehaviour<Gate>("Gate"); }
   std::string question() const { return h.get<TextMesh>(Gate::kQuestion).text(); }
   int answer(int i) const { return std::stoi(h.get<TextMesh>(Gate::kAnswers[static_cast<std::size_t>(i)]).text()); }
-  /// The product the question asks for, read from its words.
-  int product() const {
-    static const std::vector<std::string> words = {"zero", "one", "two", "three", "four",
-                                                   "five", "six", "seven", "eight", "nine"};
-    std::smatch m;
-    const std::string q = question();
-    if (!std::regex_match(q, m, std::regex("What is (\\w+) times (\\w+)\\?"))) return -1;
-    auto n = [&](const std::string& w) { return static_cast<int>(std::find(words.begin(), words.end(), w) - words.begin()); };
-    return n(m[1]) * n(m[2]);
-  }
-  int rightKey() const {
-    for (int i = 0; i < 3; ++i)
-      if (answer(i) == product()) return i;
-    return -1;
-  }
+  int product() const { return test::gateProduct(h); }
+  int rightKey() const { return test::rightGateKey(h); }
   bool up() const { return h.obj(Gate::kPanel).activeSelf(); }
 };
 

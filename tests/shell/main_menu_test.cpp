@@ -120,7 +120,8 @@ TEST(TapSoundOfTheGame, EveryButtonOfTheMainMenuPlaysIt) {
   h.engine().setTraceChannels({"sound"});
   h.loadScene("MainMenu");
   h.frame();
-  for (const char* control : {"music", "privicy", "Play"}) {
+  // The privacy control last: its grown-ups' gate then covers the menu.
+  for (const char* control : {"music", "Play", "privicy"}) {
     SCOPED_TRACE(control);
     const std::size_t before = h.eventTimes("sound tap").size();
     h.tap(control);

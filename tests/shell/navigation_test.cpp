@@ -61,6 +61,7 @@ TEST_F(Navigation, MoreGamesOpensNothingAndPrivacyOpensThePolicyOnTheSettingsHos
   EXPECT_TRUE(h.browser().opened.empty());
   EXPECT_EQ(h.engine().sceneName(), "MainMenu");
   EXPECT_EQ(h.errors(), std::vector<std::string>{});
+  h.engine().settings().grownUpsGate = false;  // the gate in front of it has tests of its own
   h.tap("privicy");
   h.engine().settings().set("privacyHost", "https://policies.example.org/");
   h.tap("privicy");

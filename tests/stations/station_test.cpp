@@ -90,6 +90,8 @@ TEST(StationUnits, EveryNameAStationsCodeLooksUpIsInItsShippedScene) {
 /// playing the station here logs an error.
 std::string onlyWhatTheCodeNeeds(const Station& s) {
   json scene = shippedScene(s.scene);
+  // The overlays every scene shares (pause menu, grown-ups' gate) are not the station's.
+  scene.erase("parts");
   std::set<std::string> keep(s.looksUp.begin(), s.looksUp.end());
   keep.insert("Controller");
   if (scene.contains("groups"))
@@ -280,7 +282,7 @@ TEST(SceneChecks, AMissingObjectIsOneWarningAtLoadNamingSceneAndObject) {
       removeObject(scene, c.object);
     Headless h;
     installSceneChecks(h.engine());
-    h.loadJson(scene.dump(), c.scene);
+    h.loadJsonBeside(scene.dump(), c.scene);
     EXPECT_EQ(warnings(h), c.warned);
     for (const auto& l : h.lines()) {  // at load, before anything of the scene runs
       if (l.kind == LogSink::Kind::Warning) {
@@ -299,7 +301,7 @@ TEST(SceneChecks, TheHandlerThatNeedsTheMissingObjectStillStopsAtThatStep) {
   removeObject(scene, "Mixer (1)");
   Headless h;
   installSceneChecks(h.engine());
-  h.loadJson(scene.dump(), "Scene1");
+  h.loadJsonBeside(scene.dump(), "Scene1");
   h.frame();
   h.press("blender");
   h.move(Vec3{0.5f, -0.8f, 0});

@@ -50,7 +50,10 @@ Box BoxCollider::bounds() const {
 
 bool BoxCollider::contains(Vec3 p) const {
   if (!enabled() || !owner_ || !owner_->activeInHierarchy()) return false;
-  const Vec3 local = owner_->transform().worldMatrix().inverse().apply({p.x, p.y, 0});
+  const Affine world = owner_->transform().worldMatrix();
+  // Shrunk to nothing across the screen (a panel at scale 0), it covers no point at all.
+  if (world.m[0][0] * world.m[1][1] - world.m[0][1] * world.m[1][0] == 0.0f) return false;
+  const Vec3 local = world.inverse().apply({p.x, p.y, 0});
   const Vec3 d = local - center_;
   const float hx = std::abs(size_.x) * 0.5f, hy = std::abs(size_.y) * 0.5f;
   return std::abs(d.x) <= hx && std::abs(d.y) <= hy;

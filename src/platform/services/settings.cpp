@@ -107,8 +107,9 @@ std::string checkedHost(const std::string& name, const std::string& value) {
   return v;
 }
 
-// A page is opened as it is given.
+// A page is opened as it is given; empty means there is no such page.
 std::string checkedPage(const std::string& name, const std::string& value) {
+  if (value.empty()) return value;
   if (const std::string problem = urlProblem(value, true); !problem.empty())
     throw DataError("setting " + name + ": " + inQuotes(value, 80) + " is not a web address: " + problem +
                     " (expected http:// or https://, a host name, an optional :port, path and query)");

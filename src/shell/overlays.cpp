@@ -1,0 +1,148 @@
+#include "shell/overlays.hpp"
+
+#include "platform/motion/argtween.hpp"
+#include "shell/gate.hpp"
+#include "shell/web_pages.hpp"
+
+namespace snack {
+
+// --- exit dialog ---------------------------------------------------------------------------
+
+void ExitDialog::slide(float x) {
+  moveTo(engine().find(kPanel), ArgTable().set("x", x).set("time", 0.5).set("easetype", "OutBack"));
+}
+
+// Asked again on every frame the key is held: a move identical to the running one goes on as it is.
+void ExitDialog::update() {
+  if (engine().backHeld()) slide(kShownX);
+}
+
+void ExitDialog::YesBtn() {
+  Engine& e = engine();
+  auto self = std::static_pointer_cast<ExitDialog>(shared_from_this());
+  Gate::ask(e, [self, &e] {
+    e.browser().open(storePage(e.settings()));
+    self->slide(kHiddenX);
+  });
+}
+
+void ExitDialog::NoBtn() { engine().quit(); }
+
+void ExitDialog::XBtn() { slide(kHiddenX); }
+
+// --- pause menu ----------------------------------------------------------------------------
+
+void Paused_Menu::Paused_Fun() {
+  Engine& e = engine();
+  e.log("Paused Fun Activate");
+  scaleTo(e.find(kPanel),
+          ArgTable().set("scale", Vec3{1, 1, 1}).set("time", 0.5).set("easeType", "OutBack").set("delay", 0.5));
+  e.find(kControl).get<ToolkitButton>().setEnabled(false);
+  e.find(kResume).get<ToolkitButton>().setEnabled(true);
+}
+
+void Paused_Menu::Resume_Fun() {
+  Engine& e = engine();
+  e.log("Resume Fun Activate");
+  scaleTo(e.find(kPanel),
+          ArgTable().set("scale", Vec3{0, 0, 0}).set("time", 0.5).set("easeType", "InBack").set("delay", 0.5));
+  e.find(kControl).get<ToolkitButton>().setEnabled(true);
+  e.find(kResume).get<ToolkitButton>().setEnabled(false);
+}
+
+namespace {
+// What a scene leaves behind when the pause menu opens another scene directly: the plate carried
+// alive from station 6 belongs to the final screen only, and the menu brings its own music.
+void leaveScene(Engine& e, bool toMainMenu) {
+  if (GameObject* plates = e.tryFind("plates")) e.destroy(*plates);
+  if (toMainMenu)
+    if (GameObject* music = e.tryFind("bg2")) e.destroy(*music);
+}
+}  // namespace
+
+Sequence Paused_Menu::Home_Fun() {
+  engine().log("Go to the Home Screen (MainMenu)");
+  co_await wait(1);
+  Engine& e = engine();
+  leaveScene(e, true);
+  e.loadScene("MainMenu");
+}
+
+Sequence Paused_Menu::Back_Fun() {
+  engine().log("Go to the Previous Page ");
+  co_await wait(1);
+  Engine& e = engine();
+  const int index = e.buildIndex() - 1;
+  const SceneCatalogue& scenes = e.catalogue();
+  leaveScene(e, index >= 0 && index < scenes.size() && scenes.nameAt(index) == "MainMenu");
+  e.loadScene(index);
+}
+
+Sequence Paused_Menu::Restart_Fun() {
+  engine().log("Reload the Current Scene ");
+  co_await wait(1);
+  Engine& e = engine();
+  leaveScene(e, false);
+  e.loadScene(e.buildIndex());
+}
+
+void Paused_Menu::Social_Buttons(int button) {
+  static constexpr const char* kLogs[] = {"Go To The Facebook Page", "Go To The G+ Page", "Go To The More Games Link"};
+  static constexpr const char* kPages[] = {"Facebook_Page", "G_Plus_Page", "More_Page"};
+  if (button < 1 || button > 3) return;
+  const auto i = static_cast<std::size_t>(button - 1);
+  auto self = std::static_pointer_cast<Paused_Menu>(shared_from_this());
+  Gate::ask(engine(), [self, i] {
+    self->engine().log(kLogs[i]);
+    self->startPage(kPages[i]);
+  });
+}
+
+// The pages are started by their names, as scene data would call them.
+void Paused_Menu::startPage(const std::string& name) {
+  if (!engine().registry().call(*this, name)) throw MissingObject("Paused_Menu has no page \"" + name + "\"");
+}
+
+void Paused_Menu::openPublisherPage(const std::string& url, const char* what) {
+  Engine& e = engine();
+  // An empty setting means the publisher has no such page: no dead link, and a line saying so.
+  if (url.empty()) {
+    e.warn(std::string("no address is set for the publisher's ") + what + ": nothing opens");
+    return;
+  }
+  e.browser().open(url);
+}
+
+Sequence Paused_Menu::Facebook_Page() {
+  co_await wait(0.5);
+  openPublisherPage(engine().settings().socialPage1, "page 1 (setting socialPage1)");
+}
+
+Sequence Paused_Menu::G_Plus_Page() {
+  co_await wait(0.5);
+  openPublisherPage(engine().settings().socialPage2, "page 2 (setting socialPage2)");
+}
+
+Sequence Paused_Menu::More_Page() {
+  co_await wait(0.5);
+  openPublisherPage(developerPage(engine().settings()), "developer page (setting developerId)");
+}
+
+void registerOverlays(BehaviourRegistry& registry) {
+  registry.add<ExitDialog>("ExitDialog")
+      .op("YesBtn", &ExitDialog::YesBtn)
+      .op("NoBtn", &ExitDialog::NoBtn)
+      .op("XBtn", &ExitDialog::XBtn);
+  registry.add<Paused_Menu>("Paused_Menu")
+      .op("Paused_Fun", &Paused_Menu::Paused_Fun)
+      .op("Resume_Fun", &Paused_Menu::Resume_Fun)
+      .op("Home_Fun", &Paused_Menu::Home_Fun)
+      .op("Back_Fun", &Paused_Menu::Back_Fun)
+      .op("Restart_Fun", &Paused_Menu::Restart_Fun)
+      .op("Social_Buttons", &Paused_Menu::Social_Buttons)
+      .op("Facebook_Page", &Paused_Menu::Facebook_Page)
+      .op("G_Plus_Page", &Paused_Menu::G_Plus_Page)
+      .op("More_Page", &Paused_Menu::More_Page);
+}
+
+}  // namespace snack
