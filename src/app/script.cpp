@@ -101,6 +101,20 @@ double duration(const std::string& text, const char* command, const std::string&
   return v;
 }
 
+// Script positions are world units: the view is 10 units high and scene data keeps objects
+// within 1000 units of the origin. Further out is a mistake, and beyond a float's range the
+// pointer would be infinite.
+constexpr double kMaxPosition = 1000;
+
+double position(const std::string& text, const char* command, const std::string& where) {
+  const double v = number(text, command, where);
+  if (std::abs(v) > kMaxPosition)
+    throw ScriptError(where + command + ": " + printable(text) + " is too far (positions are from -" +
+                      std::to_string(static_cast<long>(kMaxPosition)) + " to " +
+                      std::to_string(static_cast<long>(kMaxPosition)) + " units)");
+  return v;
+}
+
 std::string plural(std::size_t n) { return n == 1 ? " argument" : " arguments"; }
 
 }  // namespace
@@ -143,8 +157,8 @@ Script parseScript(const std::string& text, const std::string& file) {
       case Kind::Back: c.seconds = duration(w[1], syn->name, where); break;
       case Kind::Press:
       case Kind::Move:
-        c.at = {static_cast<float>(number(w[1], syn->name, where)), static_cast<float>(number(w[2], syn->name, where)),
-                0};
+        c.at = {static_cast<float>(position(w[1], syn->name, where)),
+                static_cast<float>(position(w[2], syn->name, where)), 0};
         break;
       case Kind::Drag:
         c.names = {w[1], w[2]};

@@ -42,10 +42,13 @@ Sequence SceneSix::ok() {
   e.startGroup("1");
 }
 
-void SceneSix::goHome() {
+Sequence SceneSix::goHome() {
+  // As SceneNavigation::home, with the plate dropped in the frame the load is asked for.
+  GameManager::Instance().Scene_name = "MainMenu";
+  co_await wait(0.5);
   Engine& e = engine();
   if (GameObject* plates = e.tryFind("plates")) e.destroy(*plates);
-  home();
+  e.loadScene("Loading1");
 }
 
 int Tap_colider::n = 0;

@@ -55,8 +55,10 @@ class SceneSix : public BehaviourOf<SceneSix, SceneNavigation> {
   void sp4() { p4(); }
 
   /// Home: the plate made here is kept alive for the final screen, so leaving for the menu
-  /// drops it first (it would otherwise follow into every scene, one more each visit).
-  void goHome();
+  /// drops it (it would otherwise follow into every scene, one more each visit). It goes with
+  /// the screen, after the button's half second: until then the shells and spoons still answer
+  /// a finger, and they look their parts up on the plate.
+  Sequence goHome();
 
   ObjectField Tap;  // the opening screen, shown until "Ok"
 

@@ -131,7 +131,7 @@ TEST_F(ScriptFiles, StationOnesNextCannotBeTappedBeforeItSlidesIn) {
 
 // --- run lengths that fit ----------------------------------------------------------------
 
-TEST(ScriptLimits, DurationsBeyondADayOrNotFiniteAreRefused) {
+TEST(ScriptLimits, DurationsBeyondADayPositionsBeyondTheScenesOrNotFiniteAreRefused) {
   const struct {
     const char* text;
     const char* error;
@@ -143,6 +143,9 @@ TEST(ScriptLimits, DurationsBeyondADayOrNotFiniteAreRefused) {
       {"wait inf", "script s.txt:1: wait: \"inf\" is not a number"},
       {"wait nan", "script s.txt:1: wait: \"nan\" is not a number"},
       {"wait 1e999", "script s.txt:1: wait: \"1e999\" is not a number"},
+      // Beyond a float the pointer would be infinite; scene data keeps within 1000 units.
+      {"press 1e39 0", "script s.txt:1: press: 1e39 is too far (positions are from -1000 to 1000 units)"},
+      {"move 0 -1000.5", "script s.txt:1: move: -1000.5 is too far (positions are from -1000 to 1000 units)"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.text);
@@ -153,8 +156,8 @@ TEST(ScriptLimits, DurationsBeyondADayOrNotFiniteAreRefused) {
       EXPECT_EQ(std::string(e.what()), c.error);
     }
   }
-  const Script day = parseScript("wait 86400\nhold a b 86400\ndrag a b 86400\nback 86400", "s.txt");
-  EXPECT_EQ(day.commands.size(), 4u);
+  const Script day = parseScript("wait 86400\nhold a b 86400\ndrag a b 86400\nback 86400\npress 1000 -1000", "s.txt");
+  EXPECT_EQ(day.commands.size(), 5u);
 }
 
 TEST(ScriptLimits, SecondsBeyondADayOrNotFiniteAreRefused) {

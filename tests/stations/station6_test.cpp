@@ -350,7 +350,13 @@ TEST_F(Station6, TheEmptyFillingSpoonCaughtOnItsWayOutTakesNoShell) {
 TEST_F(Station6, HomeDropsThePlateMadeForTheFinalScreen) {
   h.engine().call(h.get<ToolkitButton>("Home").onTap);
   h.frame();
-  EXPECT_EQ(h.tryObj("plates"), nullptr);
+  // Until the screen changes the plate is still there: a tap on Ok or a shell in the button's
+  // half second finds its holes and shells.
+  EXPECT_NE(h.tryObj("plates"), nullptr);
+  h.tap("Ok");
+  h.seconds(0.4);
+  h.tap("p1");
+  EXPECT_EQ(h.errors(), std::vector<std::string>{});
   h.seconds(1);
   EXPECT_EQ(h.loads(), (std::vector<std::string>{"Scene6", "Loading1"}));
   EXPECT_EQ(h.tryObj("plates"), nullptr);
