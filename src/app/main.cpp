@@ -26,6 +26,11 @@ int run(int argc, char** argv) {
     std::cout << snack::usage();
     return 0;
   }
+#ifdef __EMSCRIPTEN__
+  // In a browser page: the page is the window, and the assets are in its data file.
+  if (!options.assets) options.assets = "/assets";
+  return snack::runWindow(options);
+#endif
   if (!options.assets) options.assets = snack::resolveAssetDir(options, argc > 0 ? argv[0] : "");
   if (!options.headless && hasDisplay()) return snack::runWindow(options);
   if (!options.headless) std::cerr << "no display found: running headless\n";

@@ -16,6 +16,12 @@
 #include "platform/sdl/system.hpp"
 #include "platform/sdl/window.hpp"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "platform/sdl/web_page.hpp"
+#endif
+
 namespace snack {
 
 // --- screenshots -------------------------------------------------------------------------
@@ -54,9 +60,105 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
+#ifdef __EMSCRIPTEN__
+// --- the game in a browser page ----------------------------------------------------------
+// The browser calls us once per animation frame; the game lives on the heap between frames
+// and for as long as the page (main has returned by then). No input scripts, no timed stop
+// and no screenshots here: the page has no command line.
+
+struct PageGame {
+  explicit PageGame(const Options& options) : o(options), run(o) {}
+  Options o;
+  GameSetup setup;
+  std::unique_ptr<Window> window;
+  std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<SdlAudio> audio;
+  StdoutLog log;
+  std::unique_ptr<BrowserStoredInts> prefs;
+  std::unique_ptr<SdlBrowser> browser;
+  RunEngine run;  // last, so it stops before the services above go
+  Engine* engine = nullptr;
+  AdCardClock cardClock;
+  bool firstFrame = true;
+};
+
+void endPage(PageGame& g, const char* why) {
+  emscripten_cancel_main_loop();
+  g.run.stop();
+  EM_ASM({ if (Module.snackEnded) Module.snackEnded(UTF8ToString($0)); }, why);
+}
+
+void pageFrame(void* arg) {
+  PageGame& g = *static_cast<PageGame*>(arg);
+  try {
+    const double start = emscripten_get_now();
+    if (g.engine->quitRequested() || !g.window->pump(*g.engine)) return endPage(g, "");
+    g.engine->step(g.window->frameTime());
+    g.window->setPointerBlocked(drawFrame(*g.renderer, *g.engine, &g.run.ads(), g.cardClock));
+    g.window->present();
+    // The page keeps the figures: when the first frame came, each frame's cost, the game time.
+    EM_ASM({ if (Module.snackFrame) Module.snackFrame($0, $1, $2); }, emscripten_get_now() - start,
+           g.firstFrame ? 1 : 0, g.engine->time());
+    g.firstFrame = false;
+  } catch (const std::exception& e) {
+    fail(1, std::string("error: ") + e.what());
+    endPage(g, e.what());
+  }
+}
+
+int failInPage(int status, const std::string& message) {
+  fail(status, message);
+  EM_ASM({ if (Module.snackEnded) Module.snackEnded(UTF8ToString($0)); }, message.c_str());
+  return status;
+}
+
+int runInPage(const Options& o) {
+  auto* g = new PageGame(o);  // lives as long as the page
+  try {
+    prepareGame(g->o, g->setup);
+  } catch (const SetupError& e) {
+    return failInPage(e.status, e.what());
+  }
+  try {
+    WindowConfig config;
+    config.width = o.screenWidth;
+    config.height = o.screenHeight;
+    g->window = std::make_unique<Window>(config);
+    g->renderer = std::make_unique<Renderer>(g->window->renderer(), g->setup.assets, g->setup.settings);
+  } catch (const std::exception& e) {
+    return failInPage(1, e.what());
+  }
+  g->audio = std::make_unique<SdlAudio>(g->setup.assets);
+  g->window->setAudio(g->audio.get());
+  auto warn = [g](const std::string& m) { g->run.warn(m); };
+  g->prefs = std::make_unique<BrowserStoredInts>(warn);
+  g->browser = std::make_unique<SdlBrowser>(warn);
+  Engine::Services services;
+  services.log = &g->log;
+  services.prefs = g->prefs.get();
+  services.browser = g->browser.get();
+  services.audio = g->audio.get();
+  g->engine = &g->run.start(g->setup, services);
+  g->audio->setWarn(warn);
+  try {
+    startGame(g->o, g->setup, *g->engine);
+  } catch (const SetupError& e) {
+    return failInPage(e.status, e.what());
+  } catch (const std::exception& e) {
+    return failInPage(1, e.what());
+  }
+  // 0 frames a second: the browser's animation frame paces the game. main returns at once.
+  emscripten_set_main_loop_arg(pageFrame, g, 0, 0);
+  return 0;
+}
+#endif
+
 }  // namespace
 
 int runWindow(const Options& o) {
+#ifdef __EMSCRIPTEN__
+  return runInPage(o);
+#endif
   // The set-up is runHeadless's; only the services differ: the system browser, sound, and the
   // user's data folder.
   GameSetup setup;

@@ -1,6 +1,10 @@
 #pragma once
 #include <concepts>
+#ifdef __EMSCRIPTEN__
+#include <snack_coroutine.hpp>  // web/include: emscripten 3.1.6 has coroutines only as experimental
+#else
 #include <coroutine>
+#endif
 #include <cstdint>
 #include <memory>
 #include <type_traits>

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cctype>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace snack {
 
 bool isWebAddress(const std::string& url) {
@@ -22,7 +26,21 @@ void SdlBrowser::open(const std::string& url) {
     if (warn_) warn_("not a web address, not opened: " + url);
     return;
   }
+#ifdef __EMSCRIPTEN__
+  // In a page: a new tab, which learns nothing of the game's page (no opener, no referrer).
+  // The gate's tap is still the page's user gesture here, so the browser lets the tab open.
+  const int opened = EM_ASM_INT({
+    try {
+      window.open(UTF8ToString($0), "_blank", "noopener,noreferrer");
+      return 1;
+    } catch (e) {
+      return 0;
+    }
+  }, url.c_str());
+  if (!opened && warn_) warn_("cannot open " + url + " in a new tab");
+#else
   if (SDL_OpenURL(url.c_str()) != 0 && warn_) warn_("cannot open " + url + ": " + SDL_GetError());
+#endif
 }
 
 std::filesystem::path prefsFolder() {

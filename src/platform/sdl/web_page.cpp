@@ -1,0 +1,98 @@
+// The game in a browser page: see web_page.hpp. Compiled only by emscripten.
+#ifdef __EMSCRIPTEN__
+#include "platform/sdl/web_page.hpp"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+namespace snack {
+namespace {
+
+// 1 found (value in *out), 0 not there, 2 not a whole number, 3 storage refused.
+EM_JS(int, snack_storage_get, (const char* key, int* out), {
+  try {
+    const v = window.localStorage.getItem(UTF8ToString(key));
+    if (v === null) return 0;
+    if (!/^-?[0-9]{1,10}$/.test(v)) return 2;
+    const n = Number(v);
+    if (n < -2147483648 || n > 2147483647) return 2;
+    HEAP32[out >> 2] = n;
+    return 1;
+  } catch (e) {
+    return 3;
+  }
+});
+
+EM_JS(int, snack_storage_set, (const char* key, int value), {
+  try {
+    window.localStorage.setItem(UTF8ToString(key), String(value));
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+
+}  // namespace
+
+BrowserStoredInts::BrowserStoredInts(std::function<void(const std::string&)> warn, std::string prefix)
+    : warn_(std::move(warn)), prefix_(std::move(prefix)) {}
+
+void BrowserStoredInts::report(const std::string& text) {
+  if (warn_ && reported_.insert(text).second) warn_(text);
+}
+
+int BrowserStoredInts::get(const std::string& key, int fallback) {
+  if (auto it = values_.find(key); it != values_.end()) return it->second;
+  if (absent_.count(key)) return fallback;
+  int value = 0;
+  switch (snack_storage_get((prefix_ + key).c_str(), &value)) {
+    case 1:
+      values_[key] = value;
+      return value;
+    case 2:
+      report("the browser's storage: " + prefix_ + key + " is not a whole number; ignored");
+      break;
+    case 3:
+      report("the browser's storage cannot be read: settings are not kept");
+      break;
+    default:
+      break;
+  }
+  absent_.insert(key);
+  return fallback;
+}
+
+void BrowserStoredInts::set(const std::string& key, int value) {
+  values_[key] = value;
+  absent_.erase(key);
+  changed_[key] = value;
+}
+
+void BrowserStoredInts::flush() {
+  for (auto it = changed_.begin(); it != changed_.end();) {
+    if (!snack_storage_set((prefix_ + it->first).c_str(), it->second)) {
+      // Kept in changed_: the next frame that changes something tries again.
+      report("the browser's storage refused a write: settings may not be kept");
+      return;
+    }
+    it = changed_.erase(it);
+  }
+}
+
+}  // namespace snack
+
+// The browser's back gesture (web/index.html calls this on popstate): a press and a release of
+// the system back key, which the window spreads over two frames like any quick tap. It lives
+// beside BrowserStoredInts, which the page's game always uses, so the link keeps it.
+extern "C" EMSCRIPTEN_KEEPALIVE void snack_web_back() {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
+  e.key.keysym.sym = SDLK_AC_BACK;
+  SDL_PushEvent(&e);
+  e.type = SDL_KEYUP;
+  e.key.state = SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+#endif

@@ -1,0 +1,317 @@
+// The game in a real browser: Debian's Chromium, headless, driven through its DevTools
+// protocol. Loads the page, waits for the main menu, taps Play with a touch, sees the loading
+// screen and station 1, drags the water jug onto the bowl with touches and sees the pour,
+// then reloads and finds the music setting kept. Measures the budgets on the way.
+//
+//   node browser_test.mjs SITE_DIR [--screenshot FILE] [--scale N]
+// --scale: device pixels per CSS pixel (default 1; phones have 2 or 3).
+// Chromium is the one on PATH, or $CHROMIUM.
+import { spawn, execFileSync } from "node:child_process";
+import { readdirSync, statSync } from "node:fs";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+
+const args = process.argv.slice(2);
+const site = args[0];
+const shotAt = args.indexOf("--screenshot");
+const screenshot = shotAt >= 0 ? args[shotAt + 1] : null;
+const scaleAt = args.indexOf("--scale");
+const scale = scaleAt >= 0 ? Number(args[scaleAt + 1]) : 1;
+if (!site) {
+  console.error("usage: node browser_test.mjs SITE_DIR [--screenshot FILE] [--scale N]");
+  process.exit(2);
+}
+
+// Budgets of the web build.
+const kMaxDownloadBytes = 15 * 1024 * 1024;
+const kMaxFirstFrameMs = 3000;
+const kMaxFrameMs = 1000 / 60;
+// A phone held upright.
+const kScreen = { width: 390, height: 844 };
+// Generous: a CI machine has two cores and draws WebGL in software.
+const kStepTimeoutMs = 60000;
+
+// Where the objects stand at rest (assets/scenes/MainMenu.json, Scene1.json), world units.
+const at = {
+  Play: [0, -2.5],
+  music: [-1.9, -4.0],
+  water1: [2.0, 1.8], // the jug sits in a group moved to the right
+  bowl: [0.8, -1.8],
+  NoBtn: [0, -0.45], // the exit dialog's door (leave the game), once the dialog has slid in
+};
+
+// The camera: the design view is 5.625 x 10 units; a taller screen shows more height, a wider
+// one more width (Camera::extentsFor), centred on the origin; pixels are CSS pixels here.
+function toScreen([x, y]) {
+  const { width: w, height: h } = kScreen;
+  const halfW = 2.8125, halfH = 5;
+  const aspect = w / h;
+  const viewHalfH = aspect < halfW / halfH ? halfW / aspect : halfH;
+  const ppu = h / (2 * viewHalfH);
+  return { x: w / 2 + x * ppu, y: h / 2 - y * ppu };
+}
+
+const results = [];
+function check(ok, what) {
+  results.push({ ok, what });
+  console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
+  return ok;
+}
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
+    } catch {}
+  }
+  throw new Error("no chromium on PATH (install Debian's chromium, or set CHROMIUM)");
+}
+
+// python3 -m http.server on a port the system picks, on this machine only.
+function serve(dir) {
+  return new Promise((resolve, reject) => {
+    const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1"], {
+      cwd: dir,
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    let out = "";
+    server.stdout.on("data", (d) => {
+      out += d;
+      const m = /port (\d+)/.exec(out);
+      if (m) resolve({ server, url: `http://127.0.0.1:${m[1]}/` });
+    });
+    server.on("exit", (code) => reject(new Error(`http.server ended (${code}): ${out}`)));
+  });
+}
+
+function downloadBytes(dir) {
+  let total = 0;
+  for (const f of readdirSync(dir)) if (/\.(wasm|data|js|html)$/.test(f)) total += statSync(join(dir, f)).size;
+  return total;
+}
+
+async function main() {
+  const bytes = downloadBytes(site);
+  check(bytes <= kMaxDownloadBytes, `download ${(bytes / 1e6).toFixed(2)} MB (budget 15 MB)`);
+
+  const { server, url } = await serve(site);
+  const root = process.getuid?.() === 0;
+  const browser = await chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    // Chromium refuses to start as root with its sandbox; everyone else keeps it.
+    chromiumSandbox: !root,
+    args: ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--disable-background-networking",
+      "--disable-component-update", "--disable-sync", "--no-first-run", "--autoplay-policy=document-user-activation-required"],
+  });
+  try {
+    const context = await browser.newContext({ viewport: kScreen, deviceScaleFactor: scale, isMobile: true, hasTouch: true });
+    const page = await context.newPage();
+    const lines = [];
+    page.on("console", (m) => {
+      lines.push(m.text());
+      if (process.env.SNACK_WEB_VERBOSE) console.log(`  console: ${m.text()}`);
+    });
+    page.on("pageerror", (e) => lines.push(`pageerror: ${e.message}`));
+    if (process.env.SNACK_WEB_VERBOSE) {
+      page.on("framenavigated", (f) => console.log(`  navigated: ${f.url()}`));
+      page.on("requestfailed", (r) => console.log(`  request failed: ${r.url()} ${r.failure()?.errorText}`));
+    }
+    const cdp = await context.newCDPSession(page);
+
+    // Waits for a console line matching `re` among those from index `from` on.
+    async function line(re, from, what) {
+      const deadline = Date.now() + kStepTimeoutMs;
+      for (;;) {
+        const i = lines.findIndex((l, k) => k >= from && re.test(l));
+        if (i >= 0) return i;
+        if (Date.now() > deadline) throw new Error(`no console line ${re} (${what}); last lines:\n  ${lines.slice(-15).join("\n  ")}`);
+        await page.waitForTimeout(20);
+      }
+    }
+    const gameTime = () => page.evaluate(() => window.snackStats.time);
+    // Lets the game run `seconds` of its own time (frames, not the wall clock, decide).
+    async function play(seconds) {
+      const until = (await gameTime()) + seconds;
+      await page.waitForFunction((t) => window.snackStats.time >= t, until, { timeout: kStepTimeoutMs, polling: "raf" });
+    }
+    const frames = (n) => page.evaluate((n) => new Promise((done) => {
+      const next = (k) => (k <= 0 ? done() : requestAnimationFrame(() => next(k - 1)));
+      next(n);
+    }), n);
+    const touch = (type, p) => cdp.send("Input.dispatchTouchEvent", {
+      type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [],
+    });
+    // The browser's own back (the gesture's way in), not a script's history.back().
+    const backGesture = () => page.goBack({ waitUntil: "commit", timeout: kStepTimeoutMs });
+    async function tap(name) {
+      const p = toScreen(at[name]);
+      await touch("touchStart", p);
+      await frames(3);
+      await touch("touchEnd");
+      await frames(2);
+    }
+    async function drag(from, to, seconds) {
+      const a = toScreen(at[from]), b = toScreen(at[to]);
+      await touch("touchStart", a);
+      await frames(2);
+      const steps = Math.round(seconds * 60);
+      for (let i = 1; i <= steps; i++) {
+        const t = i / steps;
+        await touch("touchMove", { x: a.x + (b.x - a.x) * t, y: a.y + (b.y - a.y) * t });
+        await frames(1);
+      }
+      await frames(2);
+      await touch("touchEnd");
+    }
+
+    // --- the first visit ---
+    await page.goto(url);
+    let mark = await line(/# load MainMenu$/, 0, "the main menu after the first loading screen");
+    const firstFrame = await page.evaluate(() => window.snackStats.firstFrameMs);
+    check(firstFrame !== null && firstFrame <= kMaxFirstFrameMs,
+      `first frame ${Math.round(firstFrame)} ms after the page began (budget ${kMaxFirstFrameMs} ms)`);
+    check(lines.some((l) => /# load Loading1$/.test(l)), "the loading screen came first");
+    await play(1.0);
+    if (screenshot) {
+      await page.screenshot({ path: screenshot });
+      console.log(`     screenshot ${screenshot}`);
+    }
+
+    const soundBefore = await page.evaluate(() => window.Module.SDL2?.audioContext?.state);
+    await tap("music");
+    const soundAfter = await page.evaluate(() => window.Module.SDL2?.audioContext?.state);
+    check(soundBefore === "suspended" && soundAfter === "running",
+      `sound waits for the first touch (before: ${soundBefore}, after: ${soundAfter})`);
+    const musicLine = await line(/\] music (on|off)$/, mark, "the music control answers a tap");
+    const musicAfterTap = /music (on|off)$/.exec(lines[musicLine])[1];
+    check(musicAfterTap === "off", `a tap on the music control turns it ${musicAfterTap}`);
+
+    await tap("Play");
+    mark = await line(/# load Loading1$/, musicLine, "Play opens the loading screen");
+    check(true, "Play (a touch) opened the loading screen");
+    mark = await line(/# load Scene1$/, mark, "the loading screen opens station 1");
+    check(true, "station 1 loaded");
+    await play(1.0);
+
+    const [before, startTime] = await page.evaluate(() => [window.snackStats.count, window.snackStats.time]);
+    await drag("water1", "bowl", 0.8);
+    const pour = await line(/\] in bowl$/, mark, "the jug poured into the bowl");
+    check(pour >= 0, "dragging the water jug onto the bowl with touches pours it (\"in bowl\")");
+    await play(2.0);
+    const cost = await page.evaluate((before) => {
+      const s = window.snackStats;
+      const n = Math.min(s.count - before, s.frames.length);
+      return s.frames.slice(s.frames.length - n);
+    }, before);
+    const rate = cost.length / ((await gameTime()) - startTime);
+    console.log(`     ${rate.toFixed(0)} frames a second while it pours`);
+    cost.sort((x, y) => x - y);
+    const mean = cost.reduce((a, b) => a + b, 0) / cost.length;
+    const p95 = cost[Math.floor(cost.length * 0.95)];
+    check(mean <= kMaxFrameMs && p95 <= kMaxFrameMs,
+      `a frame of station 1 while it pours: mean ${mean.toFixed(2)} ms, 95th percentile ${p95.toFixed(2)} ms, ` +
+      `longest ${cost[cost.length - 1].toFixed(2)} ms over ${cost.length} frames (budget ${kMaxFrameMs.toFixed(1)} ms)`);
+
+    // For the record: the longest frames are those that load a scene (its art is drawn then).
+    const longest = await page.evaluate(() => Math.max(...window.snackStats.frames));
+    console.log(`     longest frame since the main menu ${longest.toFixed(1)} ms (a scene load)`);
+
+    // The browser's back gesture and Escape are the back key: station 1 goes back to the menu.
+    let from = lines.length;
+    await backGesture();
+    mark = await line(/# load MainMenu$/, from, "back from station 1 by the browser's back");
+    check(true, "the browser's back gesture is the back key (station 1 back to the main menu)");
+    await play(1.0);
+    await tap("Play");
+    mark = await line(/# load Scene1$/, mark, "Play again, station 1 again");
+    await play(1.0);
+    from = lines.length;
+    await page.keyboard.press("Escape");
+    await line(/# load MainMenu$/, from, "back from station 1 by Escape");
+    check(true, "Escape is the back key (station 1 back to the main menu)");
+
+    // --- a reload: the music setting is read back from the browser's storage ---
+    const reloadAt = lines.length;
+    // Headless Chromium now and then drops a reload of the running game (net::ERR_ABORTED, the
+    // page stays as it was); another goes through. The check is what the reloaded page reads.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        await page.reload();
+        break;
+      } catch (e) {
+        if (attempt >= 3 || !/ERR_ABORTED/.test(e.message)) throw e;
+        console.log(`     reload ${attempt} was dropped by the browser; again`);
+        await frames(10);
+      }
+    }
+    mark = await line(/# load MainMenu$/, reloadAt, "the main menu after a reload");
+    const again = await page.evaluate(() => window.snackStats.firstFrameMs);
+    console.log(`     first frame after the reload ${Math.round(again)} ms`);
+    await play(1.0);
+    await tap("music");
+    const second = await line(/\] music (on|off)$/, mark, "the music control after the reload");
+    const musicAfterReload = /music (on|off)$/.exec(lines[second])[1];
+    check(musicAfterReload === "on", `after a reload the music was still off (a tap turns it ${musicAfterReload})`);
+
+    // Back on the main menu asks whether to leave; the door ends the game and the page says so.
+    const backs = await page.evaluate(() => window.snackStats.backs);
+    await backGesture();
+    await play(1.5);
+    await tap("NoBtn");
+    await page.waitForFunction(() => !document.getElementById("cover").hidden, null, { timeout: kStepTimeoutMs });
+    const farewell = await page.locator("#text").textContent();
+    check(/Thanks for playing/.test(farewell) && (await page.evaluate(() => window.snackStats.backs)) === backs + 1,
+      `the door of the exit dialog ends the game: "${farewell}"`);
+
+    const errors = lines.filter((l) => /\] error: |pageerror|Aborted/.test(l));
+    check(errors.length === 0, `no error lines${errors.length ? ": " + errors.join(" | ") : ""}`);
+    await context.close();
+
+    // On a slow line the page shows how far the art and sounds have come.
+    const slow = await browser.newContext({ viewport: kScreen });
+    const loading = await slow.newPage();
+    const net = await slow.newCDPSession(loading);
+    await net.send("Network.enable");
+    await net.send("Network.emulateNetworkConditions", { offline: false, latency: 20, downloadThroughput: 3e6, uploadThroughput: 1e6 });
+    loading.goto(url).catch(() => {});
+    const part = await loading.waitForFunction(() => {
+      const fill = parseFloat(document.querySelector("#bar > div")?.style.width || "0");
+      return fill > 0 && fill < 100 && !document.getElementById("cover").hidden && fill;
+    }, null, { timeout: kStepTimeoutMs, polling: 20 });
+    check(true, `a loading bar while the data arrives (seen at ${(await part.jsonValue()).toFixed(1)}%)`);
+    await slow.close();
+
+    // A browser without WebAssembly or WebGL gets a plain message instead of a blank page.
+    const lacking = [
+      ["WebAssembly", () => { delete window.WebAssembly; }],
+      ["WebGL", () => { HTMLCanvasElement.prototype.getContext = function () { return null; }; }],
+    ];
+    for (const [what, takeAway] of lacking) {
+      const plain = await browser.newContext({ viewport: kScreen });
+      const bare = await plain.newPage();
+      await bare.addInitScript(takeAway);
+      await bare.goto(url);
+      const message = await bare.locator("#text").textContent({ timeout: kStepTimeoutMs });
+      const started = await bare.evaluate(() => document.querySelector('script[src="snackcart.js"]') !== null);
+      check(new RegExp(`cannot run Snack Cart: it (has no|cannot draw with) ${what}`).test(message) && !started,
+        `without ${what} the page says so and loads nothing: "${message}"`);
+      await plain.close();
+    }
+  } finally {
+    await browser.close();
+    server.kill();
+  }
+}
+
+main().then(
+  () => {
+    const failed = results.filter((r) => !r.ok).length;
+    console.log(failed ? `web test FAILED (${failed} of ${results.length})` : `web test passed (${results.length} checks)`);
+    process.exit(failed ? 1 : 0);
+  },
+  (e) => {
+    console.error(`web test FAILED: ${e.message}`);
+    process.exit(1);
+  });
