@@ -1,5 +1,7 @@
 #include "platform/sdl/window.hpp"
 
+#include <string_view>
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -10,7 +12,7 @@
 
 namespace snack {
 
-Window::Window(const WindowConfig& config) {
+Window::Window(const WindowConfig& config) : pacer_(SDL_GetPerformanceFrequency()) {
   // Android sends its back key only when asked; Escape works everywhere else.
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -37,7 +39,13 @@ Window::Window(const WindowConfig& config) {
   Uint32 rflags = SDL_RENDERER_ACCELERATED;
   if (config.vsync) rflags |= SDL_RENDERER_PRESENTVSYNC;
   renderer_ = SDL_CreateRenderer(window_, -1, rflags);
+  if (renderer_ && drawsOnTheCpu(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
   if (!renderer_) {
+    // The window's own pixels, copied to the screen as they are: not through GL either.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     software_ = true;
   }
@@ -47,6 +55,23 @@ Window::Window(const WindowConfig& config) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     throw std::runtime_error("cannot draw in the window: " + why);
   }
+}
+
+// A GL driver that rasterises on the CPU (Mesa's llvmpipe, softpipe or swrast, what a machine
+// without a GPU gets) spends a core on the 2D blits SDL's own software renderer does in a tenth
+// of the time; an explicit SDL_RENDER_DRIVER choice is left alone.
+bool Window::drawsOnTheCpu(SDL_Renderer* r) {
+  if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return false;
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::string_view(info.name).find("opengl") == std::string_view::npos)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+  if (!name) return false;
+  const std::string_view gl(reinterpret_cast<const char*>(name));
+  return gl.find("llvmpipe") != std::string_view::npos || gl.find("softpipe") != std::string_view::npos ||
+         gl.find("swrast") != std::string_view::npos;
 }
 
 Window::~Window() {
@@ -236,6 +261,16 @@ float Window::frameTime() {
   return static_cast<float>(std::clamp(dt, 0.0, static_cast<double>(kMaxFrameTime)));
 }
 
-void Window::present() { SDL_RenderPresent(renderer_); }
+void Window::present() {
+  SDL_RenderPresent(renderer_);
+  pace();
+}
+
+// Where the present waits for the display (vsync) there is nothing left to wait for here; where
+// it does not (the software renderer, a driver that refuses vsync) the loop would draw as fast
+// as it can, a core's worth of battery for the same picture.
+void Window::pace() {
+  if (const std::uint32_t ms = pacer_.sleepAfterFrame(SDL_GetPerformanceCounter())) SDL_Delay(ms);
+}
 
 }  // namespace snack

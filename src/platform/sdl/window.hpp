@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/engine/engine.hpp"
+#include "platform/sdl/frame_pacer.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -51,12 +52,16 @@ class Window {
   void handle(const SDL_Event& e);
   /// Real seconds since the previous call, clamped to 0.1 so a stall never jumps the game.
   float frameTime();
+  /// Shows the frame, then waits for the next one's time: frames are paced to 60 a second.
   void present();
   bool focused() const { return focused_; }
 
   static constexpr float kMaxFrameTime = 0.1f;
 
  private:
+  void pace();
+  static bool drawsOnTheCpu(SDL_Renderer* r);
+  FramePacer pacer_;
   enum class Source { None, Mouse, Finger };
   void press(Source s, std::int64_t finger, float x, float y);
   void moveTo(Source s, std::int64_t finger, float x, float y);
