@@ -193,6 +193,7 @@ int runWindow(const Options& o) {
   std::filesystem::path dataDir = o.dataDir ? *o.dataDir : prefsFolder();
   if (dataDir.empty()) dataDir = defaultDataDir();
   FileStoredInts prefs(dataDir / "prefs.txt", warn);
+  window->setStoredInts(&prefs);
   SdlBrowser browser(warn);
   Engine::Services services;
   services.log = &log;

@@ -138,8 +138,9 @@ void Engine::endOfFrame() {
       std::erase_if(objects_, [&](const auto& o) { return dying.count(o.get()) != 0; });
     }
   }
-  // Stored integers set during the frame are written once, before a scene change.
-  if (services_.prefs) services_.prefs->flush();
+  // Stored integers set during the frame are written once, off the frame; before a scene
+  // change the write is waited for, so nothing set in a scene is lost with it.
+  if (services_.prefs) pendingLoad_ ? services_.prefs->flush() : services_.prefs->flushSoon();
   if (pendingLoad_) {
     const std::string name = *pendingLoad_;
     pendingLoad_.reset();

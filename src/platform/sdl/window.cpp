@@ -186,6 +186,7 @@ void Window::handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         focused_ = false;
         if (audio_) audio_->pauseAll();
+        if (prefs_) prefs_->flush();
         // The release of a press held while focus goes may never arrive.
         if (source_ != Source::None) release(source_, finger_);
       } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
@@ -195,6 +196,7 @@ void Window::handle(const SDL_Event& e) {
       break;
     case SDL_APP_WILLENTERBACKGROUND:
       if (audio_) audio_->pauseAll();
+      if (prefs_) prefs_->flush();
       break;
     case SDL_APP_DIDENTERFOREGROUND:
       if (audio_) audio_->resumeAll();

@@ -40,6 +40,9 @@ class Window {
 
   /// Audio to pause while the window is in the background.
   void setAudio(SdlAudio* audio) { audio_ = audio; }
+  /// Stored integers to write out when the window goes to the background (the player may
+  /// never come back to it: a phone ends such apps without a word).
+  void setStoredInts(StoredInts* prefs) { prefs_ = prefs; }
   /// While an advert covers the game, the game sees no pointer; a press that was held when
   /// the advert came up stays away from the game until the finger lifts.
   void setPointerBlocked(bool blocked) { blocked_ = blocked; }
@@ -62,6 +65,7 @@ class Window {
   void pace();
   static bool drawsOnTheCpu(SDL_Renderer* r);
   FramePacer pacer_;
+  StoredInts* prefs_ = nullptr;
   enum class Source { None, Mouse, Finger };
   void press(Source s, std::int64_t finger, float x, float y);
   void moveTo(Source s, std::int64_t finger, float x, float y);

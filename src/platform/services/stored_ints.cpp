@@ -247,27 +247,109 @@ void FileStoredInts::set(const std::string& key, int value) {
   if (auto it = values_.find(key); it != values_.end() && it->second == value) return;
   values_[key] = value;
   changed_[key] = value;
-  dirty_ = true;
+}
+
+// What the writer has to say, and the keys other games stored, reach the game here.
+void FileStoredInts::takeNews() {
+  std::vector<std::string> problems;
+  {
+    const std::lock_guard lock(mutex_);
+    problems.swap(problems_);
+    if (hasWritten_) {
+      // A key this game set after that write keeps its newer value.
+      for (const auto& [k, v] : written_)
+        if (!changed_.count(k) && !pending_.count(k)) values_[k] = v;
+      written_.clear();
+      hasWritten_ = false;
+    }
+  }
+  for (const std::string& p : problems) report(p);
+}
+
+void FileStoredInts::handOver() {
+  if (changed_.empty()) return;
+  {
+    const std::lock_guard lock(mutex_);
+    for (const auto& [k, v] : changed_) pending_[k] = v;
+  }
+  changed_.clear();
+#ifdef __EMSCRIPTEN__
+  // No threads in the page: the write happens here.
+  writeBatch();
+#else
+  if (!writer_.joinable()) writer_ = std::thread([this] { writerLoop(); });
+  wake_.notify_one();
+#endif
+}
+
+void FileStoredInts::flushSoon() {
+  handOver();
+  takeNews();
 }
 
 void FileStoredInts::flush() {
-  if (!dirty_) return;
-  // A failed write is tried again at the next set, with everything still unwritten.
-  dirty_ = false;
-  const std::string problem = save();
-  if (problem.empty()) {
-    changed_.clear();
-    lastWriteProblem_.clear();
-  } else if (problem != lastWriteProblem_) {
-    // The value stays in memory: the game goes on with it, only the next run would lose it.
-    lastWriteProblem_ = problem;
-    report("stored settings " + file_.string() + ": cannot be written (" + problem + ")");
+  handOver();
+  {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return pending_.empty() && !writing_; });
+  }
+  takeNews();
+}
+
+FileStoredInts::~FileStoredInts() {
+  flush();
+  if (writer_.joinable()) {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    writer_.join();
   }
 }
 
-FileStoredInts::~FileStoredInts() { flush(); }
+void FileStoredInts::writerLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+    if (pending_.empty()) return;  // stopping, with nothing left to write
+    lock.unlock();
+    writeBatch();
+    lock.lock();
+  }
+}
 
-std::string FileStoredInts::save() {
+// One write of everything handed over so far. A failed write is tried again with the next
+// one, with everything still unwritten.
+void FileStoredInts::writeBatch() {
+  std::map<std::string, int> batch;
+  {
+    const std::lock_guard lock(mutex_);
+    batch.swap(failed_);
+    for (const auto& [k, v] : pending_) batch[k] = v;
+    pending_.clear();
+    writing_ = true;
+  }
+  std::map<std::string, int> merged;
+  const std::string problem = save(batch, merged);
+  const std::lock_guard lock(mutex_);
+  writing_ = false;
+  if (problem.empty()) {
+    lastWriteProblem_.clear();
+    written_ = std::move(merged);
+    hasWritten_ = true;
+  } else {
+    // The values stay in memory: the game goes on with them, only the next run would lose them.
+    for (const auto& [k, v] : batch) failed_.emplace(k, v);
+    if (problem != lastWriteProblem_) {
+      lastWriteProblem_ = problem;
+      problems_.push_back("stored settings " + file_.string() + ": cannot be written (" + problem + ")");
+    }
+  }
+  done_.notify_all();
+}
+
+std::string FileStoredInts::save(const std::map<std::string, int>& changes, std::map<std::string, int>& merged) {
   const fs::path dir = folderOf(file_);
   std::error_code ec;
   if (file_.has_parent_path()) {
@@ -283,8 +365,8 @@ std::string FileStoredInts::save() {
   const Contents now = readContents(file_);
   if (now.state == Contents::State::Unreadable)
     return "it " + now.problem + ", and replacing it would lose what it holds";
-  std::map<std::string, int> merged = now.values;
-  for (const auto& [k, v] : changed_) merged[k] = v;
+  merged = now.values;
+  for (const auto& [k, v] : changes) merged[k] = v;
   if (now.dropsSomething) {
     if (std::string problem = keepOriginal(now.dev, now.ino); !problem.empty()) return problem;
   }
@@ -317,7 +399,6 @@ std::string FileStoredInts::save() {
     return tmp + ": " + sysError(err);
   }
   syncFolder(dir);
-  values_ = std::move(merged);  // what other games stored is now seen here too
   return {};
 }
 
@@ -344,8 +425,11 @@ std::string FileStoredInts::keepOriginal(std::uint64_t device, std::uint64_t ino
       if (!done) return kept.string() + ": " + sysError(errno);
     }
     if (!done) return kept.string() + ": " + sysError(errno);
-    report("stored settings " + file_.string() + ": kept the file as it was in " + kept.string() +
-         ", since the lines it could not read are not written back");
+    {
+      const std::lock_guard lock(mutex_);
+      problems_.push_back("stored settings " + file_.string() + ": kept the file as it was in " + kept.string() +
+                          ", since the lines it could not read are not written back");
+    }
     return {};
   }
   return "every name from " + withSuffix(file_, ".bad").string() + " to .bad." + std::to_string(kMaxKeptCopies) +

@@ -2,6 +2,8 @@
 #include "platform/services/stored_ints.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -244,8 +246,60 @@ TEST(MemoryStoredInts, GetGivesTheFallbackUntilSet) {
   EXPECT_EQ(m.get("coin", 3), 0);
 }
 
-TEST(StoredIntsInEngine, SetsOfAFrameAreWrittenOnceAtItsEnd) {
+std::string fileText(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Another game holding the data folder's lock stands for a slow disk: the writer waits on it,
+// the game's frames do not.
+struct HeldLock {
+  int fd;
+  explicit HeldLock(const fs::path& file) : fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+  }
+  ~HeldLock() { release(); }
+  void release() {
+    if (fd < 0) return;
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    fd = -1;
+  }
+};
+
+TEST(StoredIntsInEngine, AFramesSetsAreWrittenOffTheFrameAndAllOfThemByTheNextFlush) {
   const fs::path dir = fs::temp_directory_path() / ("snack-flush-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  BehaviourRegistry registry;
+  AssetCatalogue assets;
+  {
+    FileStoredInts prefs(dir / "prefs.txt", {});
+    Engine::Services services;
+    services.prefs = &prefs;
+    Engine engine(registry, assets, services);
+    HeldLock held(dir / "prefs.txt.lock");
+    GameObject& o = engine.create("o");
+    int coin = 0;
+    engine.tweens().moveX(o, 1, 0).loops(-1).onComplete([] {});
+    for (int frame = 0; frame < 30; ++frame) {
+      engine.prefs().set("coin", ++coin);  // a coin every frame
+      engine.step(1.0 / 60);               // returns though the file cannot be written yet
+    }
+    EXPECT_FALSE(fs::exists(dir / "prefs.txt"));
+    held.release();
+    prefs.flush();  // as at a scene change, in the background or at exit: waits for the write
+    EXPECT_EQ(fileText(dir / "prefs.txt"), "coin=30\n");
+    engine.prefs().set("coin", 31);
+    engine.step(1.0 / 60);
+  }
+  // A normal exit writes what the last frame set.
+  EXPECT_EQ(fileText(dir / "prefs.txt"), "coin=31\n");
+  fs::remove_all(dir);
+}
+
+TEST(StoredIntsInEngine, ASceneChangeWaitsForTheWrite) {
+  const fs::path dir = fs::temp_directory_path() / ("snack-scene-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   BehaviourRegistry registry;
   AssetCatalogue assets;
@@ -253,17 +307,16 @@ TEST(StoredIntsInEngine, SetsOfAFrameAreWrittenOnceAtItsEnd) {
   Engine::Services services;
   services.prefs = &prefs;
   Engine engine(registry, assets, services);
-  GameObject& o = engine.create("o");
-  engine.tweens().moveX(o, 1, 0).onComplete([&] {
-    engine.prefs().set("coin", 1);
-    engine.prefs().set("coin", 2);
-    EXPECT_FALSE(fs::exists(dir / "prefs.txt"));  // not yet: at the end of the frame
-  });
-  engine.step(1.0 / 60);  // the tween's creation frame
-  engine.step(1.0 / 60);  // its callback runs, the frame ends
-  std::ifstream in(dir / "prefs.txt");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "coin=2\n");
+  SceneCatalogue cat;
+  SceneData next;
+  next.name = "Next";
+  cat.add(next);
+  engine.setCatalogue(std::move(cat));
+  engine.prefs().set("coin", 4);
+  engine.loadScene("Next");
+  engine.step(1.0 / 60);
+  EXPECT_EQ(engine.sceneName(), "Next");
+  EXPECT_EQ(fileText(dir / "prefs.txt"), "coin=4\n");
   fs::remove_all(dir);
 }
 
