@@ -143,12 +143,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-float ease(Ease e, float t) {
-  // Exact ends, whatever rounding the formula does: a finished tween sits on its end value.
-  if (!(t > 0)) return 0;
-  if (t >= 1) return 1;
-  return curve(e, t);
-}
+float easeCurve(Ease e, float t) { return curve(e, t); }
 
 std::optional<Ease> parseEase(std::string_view name) {
   // Code writes "OutBack", older tables "easeOutBack"; both name the same curve.

@@ -21,8 +21,22 @@ enum class Ease : std::uint8_t {
   Spring,
 };
 
+/// The curves other than the common ones, for t strictly inside (0, 1).
+float easeCurve(Ease e, float t);
+
 /// Eased progress for t in [0, 1]; 0 maps to 0 and 1 to 1 for every curve.
-float ease(Ease e, float t);
+/// Inline: tweens call it once per frame each, and most use one of the first three.
+inline float ease(Ease e, float t) {
+  // Exact ends, whatever rounding the formula does: a finished tween sits on its end value.
+  if (!(t > 0)) return 0;
+  if (t >= 1) return 1;
+  switch (e) {
+    case Ease::Linear: return t;
+    case Ease::InQuad: return t * t;
+    case Ease::OutQuad: return t * (2 - t);
+    default: return easeCurve(e, t);
+  }
+}
 
 /// Accepts "OutQuad", "outQuad", "easeOutQuad", "EaseOutQuad", "linear" ... (case-insensitive).
 std::optional<Ease> parseEase(std::string_view name);

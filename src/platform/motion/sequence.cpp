@@ -1,7 +1,9 @@
 #include "platform/motion/sequence.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <limits>
 
 #include "platform/core/behaviour.hpp"
 #include "platform/core/frame.hpp"
@@ -16,8 +18,9 @@ Sequence Sequence::promise_type::get_return_object() {
 
 void Sequence::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
   // The frame is freed by the scheduler's sweep, never while it is on the stack.
-  h.promise().entry->running = false;
-  h.promise().entry->done = true;
+  SequenceEntry* e = h.promise().entry;
+  e->running = false;
+  e->scheduler->finish(e);
 }
 
 void Sequence::promise_type::unhandled_exception() {
@@ -36,15 +39,18 @@ void WaitSeconds::await_suspend(std::coroutine_handle<Sequence::promise_type> h)
   const Frame& frame = h.promise().owner->host();
   e->running = false;
   if (e->cancelled) {
-    e->done = true;  // stopped while it ran: it ends here, at its next wait
+    e->scheduler->finish(e);  // stopped while it ran: it ends here, at its next wait
     return;
   }
-  e->resumeAt = frame.time() + seconds;
+  const double at = frame.time() + seconds;
+  // A wait of no number is over at once, as it always was; the queue needs a time it can order.
+  e->resumeAt = std::isnan(at) ? -std::numeric_limits<double>::infinity() : at;
   e->minFrame = frame.frame() + 1;
+  e->scheduler->enqueue(e);
 }
 
 SequenceScheduler::~SequenceScheduler() {
-  for (auto& e : entries_)
+  for (auto& [id, e] : entries_)
     if (e->handle) e->handle.destroy();
 }
 
@@ -53,54 +59,104 @@ SequenceEntry* SequenceScheduler::add(std::coroutine_handle<Sequence::promise_ty
   e->handle = h;
   e->owner = owner.shared_from_this();
   e->id = nextId_++;
+  e->scheduler = this;
   e->running = true;  // it runs at once, up to its first wait
-  entries_.push_back(std::move(e));
-  return entries_.back().get();
+  SequenceEntry* raw = e.get();
+  entries_.emplace_hint(entries_.end(), raw->id, std::move(e));
+  byOwner_[&owner].push_back(raw);
+  return raw;
+}
+
+void SequenceScheduler::enqueue(SequenceEntry* e) {
+  waiting_.emplace(std::make_pair(e->resumeAt, e->id), e);
+  e->waiting = true;
+}
+
+void SequenceScheduler::finish(SequenceEntry* e) {
+  if (e->done) return;
+  e->done = true;
+  if (e->waiting) {
+    waiting_.erase(std::make_pair(e->resumeAt, e->id));
+    e->waiting = false;
+  }
+  finished_.push_back(e);
 }
 
 void SequenceScheduler::resumeDue() {
   const double now = frame_.time();
   const std::uint64_t frame = frame_.frame();
+  // Only the front of the queue is due. A wait that began this frame (minFrame) stays for
+  // the next; sequences started or waiting again below are not due this frame.
+  due_.clear();
+  for (auto it = waiting_.begin(); it != waiting_.end() && it->first.first <= now + 1e-6;) {
+    SequenceEntry* e = it->second;
+    if (e->minFrame > frame) {
+      ++it;
+      continue;
+    }
+    e->waiting = false;
+    it = waiting_.erase(it);
+    due_.push_back(e);
+  }
+  // Due sequences resume in the order they were started, whatever their resume times.
+  std::sort(due_.begin(), due_.end(), [](const SequenceEntry* a, const SequenceEntry* b) { return a->id < b->id; });
   resuming_ = true;
-  // Index loop: sequences started by a resumed one are appended and are not due this frame.
-  const std::size_t n = entries_.size();
-  for (std::size_t i = 0; i < n && i < entries_.size(); ++i) {
-    SequenceEntry* e = entries_[i].get();
+  // Nothing is freed while resuming: the pointers stay valid; one stopped meanwhile is done.
+  for (std::size_t i = 0; i < due_.size(); ++i) {
+    SequenceEntry* e = due_[i];
     if (e->done || e->running || e->cancelled) continue;
-    if (e->minFrame > frame || e->resumeAt > now + 1e-6) continue;
     e->running = true;
     e->handle.resume();
   }
+  due_.clear();
   resuming_ = false;
   sweep();
 }
 
 void SequenceScheduler::stopAll(const Behaviour& owner) {
-  for (auto& e : entries_) {
-    if (e->done || e->owner.get() != &owner) continue;
-    e->cancelled = true;
-    if (!e->running) e->done = true;
+  auto it = byOwner_.find(&owner);
+  if (it != byOwner_.end()) {
+    for (SequenceEntry* e : it->second) {
+      if (e->done) continue;
+      e->cancelled = true;
+      if (!e->running) finish(e);
+    }
   }
   if (!resuming_) sweep();
 }
 
 void SequenceScheduler::stopEverything() {
-  for (auto& e : entries_) {
+  for (auto& [id, e] : entries_) {
+    if (e->done) continue;
     e->cancelled = true;
-    if (!e->running) e->done = true;
+    if (!e->running) finish(e.get());
   }
   if (!resuming_) sweep();
 }
 
 void SequenceScheduler::sweep() {
-  // A frame still on the stack (running) is never destroyed; it is swept after it suspends.
+  if (finished_.empty()) return;
+  // Freed in creation order, as they were started.
+  std::vector<SequenceEntry*> over = std::move(finished_);
+  finished_.clear();
+  std::sort(over.begin(), over.end(), [](const SequenceEntry* a, const SequenceEntry* b) { return a->id < b->id; });
   std::vector<std::unique_ptr<SequenceEntry>> dead;
-  auto it = std::stable_partition(entries_.begin(), entries_.end(),
-                                  [](const auto& e) { return !(e->done && !e->running); });
-  for (auto d = it; d != entries_.end(); ++d) dead.push_back(std::move(*d));
-  entries_.erase(it, entries_.end());
+  dead.reserve(over.size());
+  std::vector<const Behaviour*> owners;
+  for (SequenceEntry* e : over) {
+    auto node = entries_.extract(e->id);
+    if (owners.empty() || owners.back() != e->owner.get()) owners.push_back(e->owner.get());
+    dead.push_back(std::move(node.mapped()));
+  }
+  // Every entry that is over was in finished_: these are the ones the owners drop now.
+  for (const Behaviour* b : owners) {
+    auto own = byOwner_.find(b);
+    if (own == byOwner_.end()) continue;
+    std::erase_if(own->second, [](const SequenceEntry* e) { return e->done; });
+    if (own->second.empty()) byOwner_.erase(own);
+  }
   // Destroying a frame releases its locals, which may run destructors that start or stop
-  // sequences; the vector is already consistent by then.
+  // sequences; the tables are already consistent by then.
   for (auto& d : dead) {
     if (d->handle) d->handle.destroy();
     d->handle = {};
@@ -108,12 +164,15 @@ void SequenceScheduler::sweep() {
 }
 
 std::size_t SequenceScheduler::pending() const {
-  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->done; }));
+  return static_cast<std::size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e.second->done; }));
 }
 
 std::size_t SequenceScheduler::pendingOf(const Behaviour& owner) const {
-  return static_cast<std::size_t>(std::count_if(
-      entries_.begin(), entries_.end(), [&](const auto& e) { return !e->done && e->owner.get() == &owner; }));
+  auto it = byOwner_.find(&owner);
+  if (it == byOwner_.end()) return 0;
+  return static_cast<std::size_t>(
+      std::count_if(it->second.begin(), it->second.end(), [](const SequenceEntry* e) { return !e->done; }));
 }
 
 }  // namespace snack

@@ -6,14 +6,18 @@
 #include <coroutine>
 #endif
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace snack {
 
 class Behaviour;
 class Frame;
+class SequenceScheduler;
 struct SequenceEntry;
 
 /// A timed sequence: a coroutine member function of a behaviour returning Sequence.
@@ -73,9 +77,11 @@ struct SequenceEntry {
   std::uint64_t id = 0;
   double resumeAt = 0;
   std::uint64_t minFrame = 0;
+  SequenceScheduler* scheduler = nullptr;
   bool running = false;
   bool cancelled = false;
   bool done = false;
+  bool waiting = false;  // in the scheduler's queue of waits
 };
 
 /// Runs the pending sequences of all behaviours at frame boundaries.
@@ -97,9 +103,19 @@ class SequenceScheduler {
 
  private:
   friend struct WaitSeconds;
+  friend struct Sequence::promise_type::FinalAwaiter;
+  void enqueue(SequenceEntry* e);
+  /// Marks an entry that is not on the stack as over, for the next sweep to free.
+  void finish(SequenceEntry* e);
   void sweep();
   Frame& frame_;
-  std::vector<std::unique_ptr<SequenceEntry>> entries_;
+  // By id, which is creation order: the order of resumes within a frame and of frees.
+  std::map<std::uint64_t, std::unique_ptr<SequenceEntry>> entries_;
+  // The waits by resume time, then creation: a frame looks at the due ones only.
+  std::map<std::pair<double, std::uint64_t>, SequenceEntry*> waiting_;
+  std::unordered_map<const Behaviour*, std::vector<SequenceEntry*>> byOwner_;
+  std::vector<SequenceEntry*> finished_;  // over and off the stack, not yet freed
+  std::vector<SequenceEntry*> due_;       // this frame's resumes
   std::uint64_t nextId_ = 1;
   bool resuming_ = false;
 };

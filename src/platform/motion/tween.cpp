@@ -13,95 +13,104 @@ constexpr double kEps = kTimeEps;
 
 // --- TweenHandle -------------------------------------------------------------------------
 
+// Every option may change the play a frame is in: the next frame takes the full path.
 TweenHandle& TweenHandle::delay(float seconds) {
-  if (auto* t = mgr_ ? mgr_->lookup(id_, hint_) : nullptr) {
-    t->delay = seconds > 0 ? seconds : 0;
-    hint_ = static_cast<std::size_t>(t - mgr_->tweens_.data());
+  const std::size_t i = mgr_ ? mgr_->lookup(id_, hint_) : TweenManager::npos;
+  if (i != TweenManager::npos) {
+    mgr_->tweens_[i].delay = seconds > 0 ? seconds : 0;
+    mgr_->tweens_[i].flags |= TweenManager::kStale;
+    hint_ = i;
   }
   return *this;
 }
 
 TweenHandle& TweenHandle::ease(Ease e) {
-  if (auto* t = mgr_ ? mgr_->lookup(id_, hint_) : nullptr) {
-    t->ease = e;
-    hint_ = static_cast<std::size_t>(t - mgr_->tweens_.data());
+  const std::size_t i = mgr_ ? mgr_->lookup(id_, hint_) : TweenManager::npos;
+  if (i != TweenManager::npos) {
+    mgr_->tweens_[i].ease = e;
+    hint_ = i;
   }
   return *this;
 }
 
 TweenHandle& TweenHandle::loops(int count, LoopType type) {
-  if (auto* t = mgr_ ? mgr_->lookup(id_, hint_) : nullptr) {
-    t->loops = count < 0 ? -1 : std::max(count, 1);
-    t->loopType = type;
-    hint_ = static_cast<std::size_t>(t - mgr_->tweens_.data());
+  const std::size_t i = mgr_ ? mgr_->lookup(id_, hint_) : TweenManager::npos;
+  if (i != TweenManager::npos) {
+    mgr_->info_[i].loops = count < 0 ? -1 : std::max(count, 1);
+    mgr_->info_[i].loopType = type;
+    mgr_->tweens_[i].flags |= TweenManager::kStale;
+    hint_ = i;
   }
   return *this;
 }
 
 TweenHandle& TweenHandle::onComplete(std::function<void()> fn) {
-  auto* t = mgr_ ? mgr_->lookup(id_, hint_) : nullptr;
-  if (!t) return *this;  // already over: there is nothing left to complete
-  hint_ = static_cast<std::size_t>(t - mgr_->tweens_.data());
+  const std::size_t i = mgr_ ? mgr_->lookup(id_, hint_) : TweenManager::npos;
+  if (i == TweenManager::npos) return *this;  // already over: there is nothing left to complete
+  hint_ = i;
+  TweenManager::Info& c = mgr_->info_[i];
   if (!fn) {
-    mgr_->releaseCallback(*t);
+    mgr_->releaseCallback(c);
     return *this;
   }
-  if (t->callback != 0) {
-    mgr_->callbacks_[t->callback - 1] = std::move(fn);
+  if (c.callback != 0) {
+    mgr_->callbacks_[c.callback - 1] = std::move(fn);
     return *this;
   }
   if (!mgr_->freeCallbacks_.empty()) {
-    t->callback = mgr_->freeCallbacks_.back() + 1;
+    c.callback = mgr_->freeCallbacks_.back() + 1;
     mgr_->freeCallbacks_.pop_back();
-    mgr_->callbacks_[t->callback - 1] = std::move(fn);
+    mgr_->callbacks_[c.callback - 1] = std::move(fn);
   } else {
     mgr_->callbacks_.push_back(std::move(fn));
-    t->callback = static_cast<std::uint32_t>(mgr_->callbacks_.size());
+    c.callback = static_cast<std::uint32_t>(mgr_->callbacks_.size());
   }
   return *this;
 }
 
-bool TweenHandle::active() const { return mgr_ && mgr_->lookup(id_, hint_) != nullptr; }
+bool TweenHandle::active() const { return mgr_ && mgr_->lookup(id_, hint_) != TweenManager::npos; }
 
 // --- TweenManager ------------------------------------------------------------------------
 
 TweenHandle TweenManager::add(GameObject& target, TweenProp prop, Vec3 to, float duration) {
   Tween t{};
-  t.target = &target;
-  t.id = nextId_++;
-  t.to = to;
+  Info c{};
+  t.tr = &target.transform();
+  c.target = &target;
+  c.id = nextId_++;
+  c.to = to;
   t.elapsed = 0;
   t.delay = 0;
-  t.duration = duration > 0 ? duration : 0;  // also turns NaN into an instant tween
-  t.perSecond = t.duration > 0 ? 1 / t.duration : 0;
-  t.loops = 1;
-  t.played = 0;
+  c.duration = duration > 0 ? duration : 0;  // also turns NaN into an instant tween
+  t.perSecond = c.duration > 0 ? 1 / c.duration : 0.0f;
+  c.loops = 1;
+  c.played = 0;
   t.prop = prop;
   t.ease = Ease::OutQuad;
-  t.loopType = LoopType::Restart;
-  t.started = t.paused = t.dead = false;
-  t.fresh = true;
-  t.callback = 0;
-  t.createdFrame = static_cast<std::uint32_t>(frame_.frame());
+  c.loopType = LoopType::Restart;
+  t.flags = kFresh | kUnstarted | kStale;
+  c.callback = 0;
+  c.createdFrame = static_cast<std::uint32_t>(frame_.frame());
   tweens_.push_back(t);
-  return TweenHandle(this, t.id, tweens_.size() - 1);
+  info_.push_back(c);
+  return TweenHandle(this, c.id, tweens_.size() - 1);
 }
 
-TweenManager::Tween* TweenManager::lookup(std::uint64_t id, std::size_t hint) {
-  Tween* t = nullptr;
-  if (hint < tweens_.size() && tweens_[hint].id == id) {
-    t = &tweens_[hint];
+std::size_t TweenManager::lookup(std::uint64_t id, std::size_t hint) const {
+  std::size_t i = npos;
+  if (hint < info_.size() && info_[hint].id == id) {
+    i = hint;
   } else {
     // Ids grow with creation order and compaction keeps that order.
-    auto it = std::lower_bound(tweens_.begin(), tweens_.end(), id,
-                               [](const Tween& a, std::uint64_t v) { return a.id < v; });
-    if (it != tweens_.end() && it->id == id) t = &*it;
+    auto it = std::lower_bound(info_.begin(), info_.end(), id,
+                               [](const Info& a, std::uint64_t v) { return a.id < v; });
+    if (it != info_.end() && it->id == id) i = static_cast<std::size_t>(it - info_.begin());
   }
-  return (t && !t->dead) ? t : nullptr;
+  return (i != npos && !(tweens_[i].flags & kDead)) ? i : npos;
 }
 
 Vec3 TweenManager::read(const Tween& t) const {
-  const Transform& tr = t.target->transform();
+  const Transform& tr = *t.tr;
   switch (t.prop) {
     case TweenProp::Position: return tr.position();
     case TweenProp::LocalPosition: return tr.localPosition();
@@ -116,10 +125,10 @@ Vec3 TweenManager::read(const Tween& t) const {
   return {};
 }
 
-// write() and advance() run once per tween per frame: inlined into update(), they cost
-// about half of what two calls do.
+// write() runs once per tween per frame: inlined into update(), it costs about half of
+// what a call does.
 [[gnu::always_inline]] inline void TweenManager::write(const Tween& t, Vec3 v) {
-  Transform& tr = t.target->transform();
+  Transform& tr = *t.tr;
   // Without a parent, world and local are the same: the common case skips the matrices.
   const bool root = tr.parent() == nullptr;
   switch (t.prop) {
@@ -160,33 +169,36 @@ Vec3 TweenManager::read(const Tween& t) const {
   }
 }
 
-void TweenManager::begin(Tween& t) {
-  t.started = true;
+void TweenManager::begin(Tween& t, const Info& c) {
+  t.flags &= static_cast<std::uint8_t>(~kUnstarted);
   t.from = read(t);
   if (t.prop == TweenProp::Rotation) {
-    t.change = {shortestDegrees(t.from.x, t.to.x), shortestDegrees(t.from.y, t.to.y),
-                shortestDegrees(t.from.z, t.to.z)};
+    t.change = {shortestDegrees(t.from.x, c.to.x), shortestDegrees(t.from.y, c.to.y),
+                shortestDegrees(t.from.z, c.to.z)};
   } else {
-    t.change = t.to - t.from;
+    t.change = c.to - t.from;
   }
 }
 
-[[gnu::always_inline]] inline bool TweenManager::advance(Tween& t, double local) {
-  const double d = t.duration;
-  const bool endless = t.loops < 0;
-  if (!endless && local >= d * t.loops - kEps) {
+// The full path: the first frame, each turn of a loop, the end, and after an option
+// changed. It also caches the play for the frames until the next turn.
+bool TweenManager::advance(Tween& t, Info& c, double local) {
+  const double d = c.duration;
+  const bool endless = c.loops < 0;
+  const double endAt = d * c.loops - kEps;
+  if (!endless && local >= endAt) {
     // The last play is over: its exact end, not what the formula rounds to.
-    Vec3 end = t.to;
-    if (t.loopType == LoopType::Yoyo && t.loops % 2 == 0) end = t.from;
-    if (t.loopType == LoopType::Incremental && t.loops > 1)
-      end = t.from + t.change * static_cast<float>(t.loops);
+    Vec3 end = c.to;
+    if (c.loopType == LoopType::Yoyo && c.loops % 2 == 0) end = t.from;
+    if (c.loopType == LoopType::Incremental && c.loops > 1)
+      end = t.from + t.change * static_cast<float>(c.loops);
     write(t, end);
-    t.played = t.loops;
+    c.played = c.loops;
     return true;
   }
   if (d <= 0) {
     // An endless instant tween has nothing to repeat: it lands and ends, with no callback.
-    write(t, t.to);
+    write(t, c.to);
     return true;
   }
   const double perSecond = t.perSecond;
@@ -196,32 +208,42 @@ void TweenManager::begin(Tween& t) {
   const double into = local - play * d;
   const float frac = into < kEps ? 0.0f : static_cast<float>(std::min(into * perSecond, 1.0));
   const std::int64_t plays = static_cast<std::int64_t>(play);
-  t.played = static_cast<int>(std::min<std::int64_t>(plays, 1'000'000'000));
-  Vec3 v;
-  switch (t.loopType) {
-    case LoopType::Restart: v = t.from + t.change * snack::ease(t.ease, frac); break;
-    case LoopType::Yoyo: {
-      // The way back plays the curve backwards in time, so the turn is smooth.
-      const bool back = (plays & 1) != 0;
-      v = t.from + t.change * snack::ease(t.ease, back ? 1 - frac : frac);
-      break;
-    }
-    case LoopType::Incremental:
-      v = t.from + t.change * (static_cast<float>(play) + snack::ease(t.ease, frac));
-      break;
-  }
-  write(t, v);
+  c.played = static_cast<int>(std::min<std::int64_t>(plays, 1'000'000'000));
+  // The way back of a yoyo plays the curve backwards in time, so the turn is smooth.
+  t.flip = c.loopType == LoopType::Yoyo && (plays & 1) != 0;
+  t.base = c.loopType == LoopType::Incremental ? static_cast<float>(play) : 0.0f;
+  t.playStart = play * d;
+  // Up to a hair before the next turn the floor above gives this play again; the hair
+  // (a billionth) is far wider than the rounding of the product.
+  const double turnAt = (play + 1) * (1 - 1e-9) / perSecond - kEps;
+  t.limit = endless ? turnAt : std::min(turnAt, endAt);
+  t.flags &= static_cast<std::uint8_t>(~kStale);
+  write(t, t.from + t.change * (t.base + snack::ease(t.ease, t.flip ? 1 - frac : frac)));
   return false;
 }
 
-void TweenManager::releaseCallback(Tween& t) {
-  if (t.callback == 0) return;
-  const std::uint32_t slot = t.callback - 1;
-  t.callback = 0;
+void TweenManager::releaseCallback(Info& c) {
+  if (c.callback == 0) return;
+  const std::uint32_t slot = c.callback - 1;
+  c.callback = 0;
   // Moved out first: the function may own the last reference to a behaviour.
   std::function<void()> gone = std::move(callbacks_[slot]);
   callbacks_[slot] = nullptr;
   freeCallbacks_.push_back(slot);
+}
+
+void TweenManager::compact() {
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < tweens_.size(); ++i) {
+    if (tweens_[i].flags & kDead) continue;
+    if (k != i) {
+      tweens_[k] = tweens_[i];
+      info_[k] = info_[i];
+    }
+    ++k;
+  }
+  tweens_.resize(k);
+  info_.resize(k);
 }
 
 void TweenManager::update(float dt) {
@@ -229,26 +251,51 @@ void TweenManager::update(float dt) {
   // Tweens that callbacks start below are past the end of this pass; they move next frame.
   const std::size_t n = tweens_.size();
   bool anyDead = false;
+  Tween* const ts = tweens_.data();
+  const double step = dt;
   for (std::size_t i = 0; i < n; ++i) {
-    Tween& t = tweens_[i];
-    if (t.dead || t.paused) continue;
-    if (t.fresh) {
-      if (t.createdFrame == frame) continue;
-      t.fresh = false;
+    Tween& t = ts[i];
+    // The transforms are scattered over the heap: ask for one a few tweens ahead.
+    __builtin_prefetch(ts[i + 8 < n ? i + 8 : i].tr, 1);
+    if (t.flags != 0) [[unlikely]] {
+      if (t.flags & (kDead | kPaused)) continue;
+      if (t.flags & kFresh) {
+        if (info_[i].createdFrame == frame) continue;
+        t.flags &= static_cast<std::uint8_t>(~kFresh);
+      }
     }
-    t.elapsed += dt;
+    t.elapsed += step;
     const double local = t.elapsed - t.delay;
+    if (t.flags == 0 && local < t.limit) [[likely]] {
+      // Inside the play the last full pass cached: the same sums as advance(), no floor.
+      const double at = local < kEps ? 0.0 : local;
+      const double into = at - t.playStart;
+      const double perSecond = t.perSecond;
+      const float frac = into < kEps ? 0.0f : static_cast<float>(std::min(into * perSecond, 1.0));
+      const float a = t.flip ? 1 - frac : frac;
+      // a is within [0, 1]: these three give exact ends without ease()'s clamps.
+      float e;
+      switch (t.ease) {
+        case Ease::OutQuad: e = a * (2 - a); break;
+        case Ease::Linear: e = a; break;
+        case Ease::InQuad: e = a * a; break;
+        default: e = snack::ease(t.ease, a); break;
+      }
+      write(t, t.from + t.change * (t.base + e));
+      continue;
+    }
     if (local < -kEps) continue;
-    if (!t.started) begin(t);
+    Info& c = info_[i];
+    if (t.flags & kUnstarted) begin(t, c);
     // Within rounding of the delay's end it shows the start value, not a hair past it.
-    if (!advance(t, local < kEps ? 0.0 : local)) continue;
-    t.dead = true;
+    if (!advance(t, c, local < kEps ? 0.0 : local)) continue;
+    t.flags |= kDead;
     anyDead = true;
     // An endless tween ends only when it is dropped: its callback never runs.
-    if (t.callback != 0 && t.loops >= 0) dueCallbacks_.push_back(std::move(callbacks_[t.callback - 1]));
-    releaseCallback(t);
+    if (c.callback != 0 && c.loops >= 0) dueCallbacks_.push_back(std::move(callbacks_[c.callback - 1]));
+    releaseCallback(c);
   }
-  if (anyDead) std::erase_if(tweens_, [](const Tween& t) { return t.dead; });
+  if (anyDead) compact();
   if (dueCallbacks_.empty()) return;
   // Every value of the frame is set; callbacks may start, pause or clear tweens freely now.
   for (std::size_t i = 0; i < dueCallbacks_.size(); ++i) frame_.guard([&] { dueCallbacks_[i](); });
@@ -256,28 +303,28 @@ void TweenManager::update(float dt) {
 }
 
 void TweenManager::pauseAll() {
-  for (Tween& t : tweens_) t.paused = true;
+  for (Tween& t : tweens_) t.flags |= kPaused;
 }
 
 void TweenManager::playAllForward() {
-  for (Tween& t : tweens_) t.paused = false;
+  for (Tween& t : tweens_) t.flags &= static_cast<std::uint8_t>(~kPaused);
 }
 
 void TweenManager::pause(const GameObject& target) {
-  for (Tween& t : tweens_)
-    if (t.target == &target) t.paused = true;
+  for (std::size_t i = 0; i < tweens_.size(); ++i)
+    if (info_[i].target == &target) tweens_[i].flags |= kPaused;
 }
 
 void TweenManager::dropTargets(const std::unordered_set<const GameObject*>& dying) {
   if (dying.empty()) return;
   bool any = false;
   for (std::size_t i = 0; i < tweens_.size(); ++i) {
-    if (tweens_[i].dead || dying.count(tweens_[i].target) == 0) continue;
-    tweens_[i].dead = true;
+    if ((tweens_[i].flags & kDead) || dying.count(info_[i].target) == 0) continue;
+    tweens_[i].flags |= kDead;
     any = true;
-    releaseCallback(tweens_[i]);
+    releaseCallback(info_[i]);
   }
-  if (any) std::erase_if(tweens_, [](const Tween& t) { return t.dead; });
+  if (any) compact();
 }
 
 void TweenManager::clear() {
@@ -286,16 +333,19 @@ void TweenManager::clear() {
   callbacks_.clear();
   freeCallbacks_.clear();
   tweens_.clear();
+  info_.clear();
 }
 
 std::size_t TweenManager::count() const {
   return static_cast<std::size_t>(
-      std::count_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return !t.dead; }));
+      std::count_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return !(t.flags & kDead); }));
 }
 
 std::size_t TweenManager::countOf(const GameObject& target) const {
-  return static_cast<std::size_t>(std::count_if(
-      tweens_.begin(), tweens_.end(), [&](const Tween& t) { return !t.dead && t.target == &target; }));
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < tweens_.size(); ++i)
+    if (!(tweens_[i].flags & kDead) && info_[i].target == &target) ++k;
+  return k;
 }
 
 }  // namespace snack

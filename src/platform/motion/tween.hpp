@@ -16,6 +16,7 @@ namespace snack {
 class Behaviour;
 class Frame;
 class GameObject;
+class Transform;
 
 enum class TweenProp : std::uint8_t { Position, LocalPosition, X, Y, LocalY, Rotation, Scale, XScale, YScale };
 enum class LoopType : std::uint8_t { Restart, Yoyo, Incremental };
@@ -76,33 +77,47 @@ class TweenManager {
 
  private:
   friend class TweenHandle;
+  // A running tween is split in two: what every frame reads and writes (Tween, 80 bytes) and what only starts, turns, ends and handles touch (Info).
+  // Both vectors keep the same index for the same tween.
+  enum Flag : std::uint8_t { kDead = 1, kPaused = 2, kFresh = 4, kUnstarted = 8, kStale = 16 };
   struct Tween {
-    GameObject* target;
-    std::uint64_t id;
-    Vec3 from, to, change;
-    float perSecond;  // 1 / duration, 0 for an instant tween
-    double elapsed;  // seconds since creation, paused time excluded
-    float delay, duration;
-    int loops;  // total plays, -1 endless
-    int played;
+    Transform* tr;
+    double elapsed;    // seconds since creation, paused time excluded
+    double limit;      // seconds after the delay up to which the play below holds and it is not over
+    double playStart;  // seconds after the delay that the current play began at
+    double delay;      // a float setting, widened once rather than every frame
+    double perSecond;  // 1 / duration as a float, 0 for an instant tween
+    Vec3 from, change;
+    float base;       // whole plays added before the curve: incremental loops
     TweenProp prop;
     Ease ease;
+    std::uint8_t flags;  // Flag bits; 0 is the common case: started, running, cached play valid
+    bool flip;           // on the way back of a yoyo
+  };
+  struct Info {
+    GameObject* target;
+    std::uint64_t id;
+    Vec3 to;
+    float duration;
+    int loops;  // total plays, -1 endless
+    int played;
     LoopType loopType;
-    bool started, paused, dead;
-    bool fresh;  // not advanced yet: skips the frame it was created in
-    std::uint32_t callback;  // index+1 into callbacks_, 0: none
+    std::uint32_t callback;      // index+1 into callbacks_, 0: none
     std::uint32_t createdFrame;  // low bits of the engine frame it was created in
   };
-  Tween* lookup(std::uint64_t id, std::size_t hint);
-  void begin(Tween& t);
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::size_t lookup(std::uint64_t id, std::size_t hint) const;
+  void begin(Tween& t, const Info& c);
   void write(const Tween& t, Vec3 value);
   Vec3 read(const Tween& t) const;
   /// Sets the value for `local` seconds after the delay; true once the last play is over.
-  bool advance(Tween& t, double local);
-  void releaseCallback(Tween& t);
+  bool advance(Tween& t, Info& c, double local);
+  void releaseCallback(Info& c);
+  void compact();
 
   Frame& frame_;
   std::vector<Tween> tweens_;
+  std::vector<Info> info_;
   std::vector<std::function<void()>> callbacks_;
   std::vector<std::uint32_t> freeCallbacks_;
   std::vector<std::function<void()>> dueCallbacks_;

@@ -272,6 +272,51 @@ TEST_F(TweenTest, LoopsRestartGoBackAndForthOrAddUp) {
   }
 }
 
+// Options set on a running tween take effect from the next frame, even when they move it
+// back into an earlier play.
+TEST_F(TweenTest, OptionsSetMidPlayTakeEffectFromTheNextFrame) {
+  struct Case {
+    const char* name;
+    std::function<void(TweenHandle&)> change;
+    float x;  // one frame after the change, which comes at 1.5 s of a 0-to-10 one-second restart loop
+  };
+  const Case cases[] = {
+      {"a delay back into the first play", [](TweenHandle& h) { h.delay(0.75); }, 7.5f + 10 * kFrame},
+      {"yoyo from then on", [](TweenHandle& h) { h.loops(-1, LoopType::Yoyo); }, 5 - 10 * kFrame},
+      {"another curve", [](TweenHandle& h) { h.ease(Ease::InQuad); }, 10 * (0.5f + kFrame) * (0.5f + kFrame)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject& o = e.create(c.name);
+    const double t0 = e.time();
+    auto h = tw.moveX(o, 10, 1).ease(Ease::Linear).loops(-1, LoopType::Restart);
+    through(t0 + 1.5);
+    EXPECT_NEAR(o.position().x, 5, 1e-3);
+    c.change(h);
+    through(t0 + 1.5 + kFrame);
+    EXPECT_NEAR(o.position().x, c.x, 1e-3);
+    tw.clear();
+  }
+}
+
+// Turn after turn a yoyo shows the end it turns at, exactly, even for a curve that jumps
+// there. (Past about 20 s the float frame time has drifted more than the rounding allowed.)
+TEST_F(TweenTest, AYoyoShowsEachTurnExactly) {
+  GameObject& o = e.create("swing");
+  const double t0 = e.time();
+  tw.moveX(o, 10, 1).ease(Ease::OutElastic).loops(-1, LoopType::Yoyo);
+  for (int k = 1; k <= 12; ++k) {
+    through(t0 + k);
+    EXPECT_EQ(o.position().x, k % 2 ? 10.0f : 0.0f) << "at " << k << " s";
+  }
+  tw.clear();
+  // Frames that add up to a hair short of the turn show the turn too.
+  tw.moveX(o, 10, 1).ease(Ease::OutElastic).loops(-1, LoopType::Yoyo);
+  e.step(kFrame);  // its creation frame
+  for (float dt : {0.25f, 0.25f, 0.25f, 0.2499995f}) e.step(dt);
+  EXPECT_EQ(o.position().x, 10.0f);
+}
+
 TEST_F(TweenTest, TheNewestOfSeveralTweensOnOnePropertyStandsAtTheEndOfEachFrame) {
   GameObject& o = e.create("blender");
   // The first one ends early, so the other two are compacted while they still run.
