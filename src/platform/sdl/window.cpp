@@ -61,6 +61,10 @@ Window::Window(const WindowConfig& config) : pacer_(SDL_GetPerformanceFrequency(
 // without a GPU gets) spends a core on the 2D blits SDL's own software renderer does in a tenth
 // of the time; an explicit SDL_RENDER_DRIVER choice is left alone.
 bool Window::drawsOnTheCpu(SDL_Renderer* r) {
+#ifdef __EMSCRIPTEN__
+  (void)r;
+  return false;  // the browser's WebGL, whatever draws it, is the only way to the page
+#else
   if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return false;
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::string_view(info.name).find("opengl") == std::string_view::npos)
@@ -72,6 +76,7 @@ bool Window::drawsOnTheCpu(SDL_Renderer* r) {
   const std::string_view gl(reinterpret_cast<const char*>(name));
   return gl.find("llvmpipe") != std::string_view::npos || gl.find("softpipe") != std::string_view::npos ||
          gl.find("swrast") != std::string_view::npos;
+#endif
 }
 
 Window::~Window() {
@@ -265,7 +270,9 @@ float Window::frameTime() {
 
 void Window::present() {
   SDL_RenderPresent(renderer_);
-  pace();
+#ifndef __EMSCRIPTEN__
+  pace();  // in a page the browser's animation frame paces the game
+#endif
 }
 
 // Where the present waits for the display (vsync) there is nothing left to wait for here; where
