@@ -1,5 +1,6 @@
 #include "app/headless.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -85,8 +86,18 @@ int runHeadless(const Options& o, std::ostream& out, std::ostream& err) {
   }
 
   const float dt = o.frameTime();
+  RunStats stats;
+  auto timed = [&](auto&& body) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = body();
+    if (o.stats) stats.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return r;
+  };
   auto frame = [&] {
-    engine->step(dt);
+    timed([&] {
+      engine->step(dt);
+      return true;
+    });
     if (shots) shots->maybeCapture(*engine, &ads);
   };
   auto runFor = [&](double seconds) {
@@ -97,7 +108,7 @@ int runHeadless(const Options& o, std::ostream& out, std::ostream& err) {
     if (setup.script) {
       ScriptRunner runner(*engine, std::move(*setup.script), dt,
                           [&](const std::string& line) { out << line << '\n' << std::flush; });
-      while (!engine->quitRequested() && runner.stepFrame())
+      while (!engine->quitRequested() && timed([&] { return runner.stepFrame(); }))
         if (shots) shots->maybeCapture(*engine, &ads);
       if (o.seconds) runFor(*o.seconds);
     } else if (o.seconds) {
@@ -110,6 +121,7 @@ int runHeadless(const Options& o, std::ostream& out, std::ostream& err) {
   } catch (const std::exception& e) {
     return fail(1, std::string("error: ") + e.what());
   }
+  if (o.stats) out << stats.line() << '\n';
   out << std::flush;
   return 0;
 }

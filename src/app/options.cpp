@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <tuple>
@@ -106,6 +108,7 @@ std::string usage() {
          "  --screen WxH            the window's and the screenshots' size in pixels (default " +
          std::to_string(Options{}.screenWidth) + "x" + std::to_string(Options{}.screenHeight) + ")\n"
          "  --fullscreen            fill the screen (window mode)\n"
+         "  --stats                 at exit, print frame-time percentiles, frames drawn and peak memory\n"
          "  --help                  print this text\n";
 }
 
@@ -142,6 +145,9 @@ Options parseOptions(const std::vector<std::string>& args) {
     } else if (opt == "--fullscreen") {
       flag();
       o.fullscreen = true;
+    } else if (opt == "--stats") {
+      flag();
+      o.stats = true;
     } else if (opt == "--scene") {
       o.scene = value();
       if (o.scene->empty()) throw UsageError("--scene: missing scene name");
@@ -203,6 +209,27 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
   }
   return o;
+}
+
+std::string RunStats::line() const {
+  std::vector<float> sorted = frames_;
+  std::sort(sorted.begin(), sorted.end());
+  // Nearest rank: p99 of 100 frames is the 99th, so one slow frame in a hundred shows as max only.
+  auto pct = [&](double p) -> double {
+    if (sorted.empty()) return 0;
+    const auto rank = static_cast<std::size_t>(std::ceil(p / 100 * static_cast<double>(sorted.size())));
+    return 1000.0 * sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+  };
+  // The kernel's high-water mark of resident memory: what the run needed at its worst.
+  long peakKiB = 0;
+  std::ifstream status("/proc/self/status");
+  for (std::string l; std::getline(status, l);)
+    if (l.rfind("VmHWM:", 0) == 0) peakKiB = std::strtol(l.c_str() + 6, nullptr, 10);
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "stats: frames %zu, frame ms p50 %.2f p99 %.2f max %.2f, peak memory %.1f MiB",
+                sorted.size(), pct(50), pct(99), sorted.empty() ? 0.0 : 1000.0 * sorted.back(),
+                static_cast<double>(peakKiB) / 1024);
+  return buf;
 }
 
 Options parseOptions(int argc, char** argv) {

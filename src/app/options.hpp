@@ -55,8 +55,22 @@ struct Options {
   std::optional<std::filesystem::path> assets;
   std::vector<Screenshot> screenshots;
   int screenWidth = kDefaultScreenWidth, screenHeight = kDefaultScreenHeight;  // the window's and the screenshots' size, pixels
+  bool stats = false;  // print frame times, frames drawn and peak memory at exit
 
   float frameTime() const { return 1.0f / static_cast<float>(fps); }
+};
+
+/// What --stats prints at exit: the wall-clock time of each frame (step, draw and present),
+/// and the process's peak memory.
+class RunStats {
+ public:
+  void add(double seconds) { frames_.push_back(static_cast<float>(seconds)); }
+  std::size_t frames() const { return frames_.size(); }
+  /// One line: "stats: frames N, frame ms p50 A p99 B max C, peak memory M MiB".
+  std::string line() const;
+
+ private:
+  std::vector<float> frames_;
 };
 
 /// Parses argv[1..]; throws UsageError. Both "--scene NAME" and "--scene=NAME" are accepted.

@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <optional>
 #include <unordered_set>
@@ -9,6 +10,7 @@
 #include "app/script.hpp"
 #include "app/setup.hpp"
 #include "platform/services/logline.hpp"
+#include "shell/game_manager.hpp"
 #include "platform/sdl/adcard.hpp"
 #include "platform/sdl/audio.hpp"
 #include "platform/sdl/renderer.hpp"
@@ -53,6 +55,10 @@ class StdoutLog : public LogSink {
     std::cout << formatLogLine(time, kind, text) << '\n' << std::flush;
   }
 };
+
+/// Rasterising time a window frame may spend on sizes its sprites already have a texture
+/// near: with the drawing itself it stays within a 60 Hz frame.
+constexpr double kWindowRasterBudget = 0.004;
 
 int fail(int status, const std::string& message) {
   std::cout << std::flush;
@@ -205,6 +211,24 @@ int runWindow(const Options& o) {
   SimulatedAdSdk& ads = run.ads();
   audio.setWarn(warn);  // a missing audio device is reported now, once
 
+  // A new scene drops the art only the old one drew; a frame makes at most a few milliseconds
+  // of new sizes for sprites it can already draw; the loading screen rasterises the next
+  // scene's art while it shows.
+  renderer->setFrameBudget(kWindowRasterBudget);
+  engine->addSceneLoadedListener([&renderer](Engine&) { renderer->sceneChanged(); });
+  std::string preparedFor;
+  auto prepareNext = [&] {
+    if (engine->sceneName() != "Loading1") {
+      preparedFor.clear();
+      return;
+    }
+    // The router opens the scene named in the game state, the main menu when none is.
+    const std::string next = GameManager::Instance().Scene_name.value_or("MainMenu");
+    if (next == preparedFor) return;
+    preparedFor = next;
+    if (const SceneData* scene = engine->catalogue().find(next)) renderer->prepare(*scene, *engine);
+  };
+
   std::optional<Screenshots> shots;
   try {
     if (!o.screenshots.empty()) shots.emplace(assets, settings, o.screenshots, o.screenWidth, o.screenHeight);
@@ -223,8 +247,10 @@ int runWindow(const Options& o) {
   // With a script the game runs at the fixed frame time the script is written for.
   std::optional<double> stopAt;
   AdCardClock cardClock;
+  RunStats stats;
   try {
     while (!engine->quitRequested()) {
+      const auto frameStart = std::chrono::steady_clock::now();
       const bool scripted = runner && !runner->finished();
       if (!window->pump(*engine, !scripted)) break;
       const float dt = window->frameTime();
@@ -236,8 +262,10 @@ int runWindow(const Options& o) {
         if (stopAt && engine->time() + 1e-9 >= *stopAt) break;
         engine->step(dt);
       }
+      prepareNext();
       window->setPointerBlocked(drawFrame(*renderer, *engine, &ads, cardClock));
       window->present();
+      if (o.stats) stats.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count());
       if (shots) shots->maybeCapture(*engine, &ads);
     }
   } catch (const ScriptError& e) {
@@ -245,6 +273,7 @@ int runWindow(const Options& o) {
   } catch (const std::exception& e) {
     return fail(1, std::string("error: ") + e.what());
   }
+  if (o.stats) std::cout << stats.line() << '\n';
   std::cout << std::flush;
   return 0;
 }

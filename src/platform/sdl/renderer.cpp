@@ -118,6 +118,7 @@ void Renderer::draw(Engine& engine) {
     sprites_.evict(idle);
     texts_.evict(idle);
   }
+  sprites_.endFrame();
   turned_.trim();
   host_.stats.turnedKept = static_cast<int>(turned_.kept());
 }
@@ -202,24 +203,65 @@ void Renderer::quad(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool
   SDL_RenderGeometry(host_.r, tex.get(), v, 4, kIdx, 6);
 }
 
-void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
-  const Affine m = s.gameObject().transform().worldMatrix();
-  const Vec3 size = s.size();
+bool Renderer::spriteNeeds(const Affine& m, Vec3 size, Vec3 p, float& needW, float& needH,
+                           std::pair<int, int>& exact) const {
   // Column lengths ignore rotation, so a coin spinning about y keeps its texture.
-  const float needW = std::abs(size.x) * columnLength(m, 0) * ppu_;
-  const float needH = std::abs(size.y) * columnLength(m, 1) * ppu_;
-  if (!(needW >= 0.25f && needH >= 0.25f && needW < kMaxScreen && needH < kMaxScreen)) return;
-  const Vec3 p = s.pivot();
+  needW = std::abs(size.x) * columnLength(m, 0) * ppu_;
+  needH = std::abs(size.y) * columnLength(m, 1) * ppu_;
+  if (!(needW >= 0.25f && needH >= 0.25f && needW < kMaxScreen && needH < kMaxScreen)) return false;
   SDL_FPoint c[4];
   corners(m, -p.x * size.x, -p.y * size.y, (1 - p.x) * size.x, (1 - p.y) * size.y, c);
-  if (!onScreenScale(c)) return;
+  if (!onScreenScale(c)) return false;
   // The software renderer copies an upright quad as a rectangle, and fastest of all when the
   // texture has the rectangle's own size: it then blends without resampling.
+  exact = {0, 0};
+  if (host_.software && isUpright(c)) exact = {pixels(std::abs(c[1].x - c[0].x)), pixels(std::abs(c[3].y - c[0].y))};
+  return true;
+}
+
+void Renderer::prepare(const SceneData& scene, const Engine& engine) {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(host_.r, &w, &h);
+  ppu_ = Camera::pixelsPerUnitFor(w, h);
+  camX_ = engine.camera().position.x;
+  camY_ = engine.camera().position.y;
+  halfW_ = static_cast<float>(w) * 0.5f;
+  halfH_ = static_cast<float>(h) * 0.5f;
+  std::vector<SpriteCache::Want> wants;
+  std::vector<const ObjectSpec*> chain;
+  auto walk = [&](auto&& self, const ObjectSpec& o) -> void {
+    // What starts hidden (a dialog, the grown-ups' gate) is made when it first shows: some of
+    // it is far bigger than the screen, and most scenes never show it.
+    if (!o.active) return;
+    chain.push_back(&o);
+    // Multiplied from the object up, as Transform::worldMatrix does: the same sizes to the pixel.
+    Affine m = Affine::trs(o.pos, o.rot, o.scale);
+    for (auto p = chain.rbegin() + 1; p != chain.rend(); ++p) m = Affine::trs((*p)->pos, (*p)->rot, (*p)->scale) * m;
+    for (const auto& c : o.components) {
+      const auto* s = dynamic_cast<const SpriteRenderer*>(c.get());
+      if (!s || s->sprite().empty() || !s->visible()) continue;
+      Vec3 size = s->size();
+      if (size.x == 0 && size.y == 0)
+        if (auto n = engine.assets().spriteSize(s->sprite())) size = {n->first, n->second, 0};
+      SpriteCache::Want want{s->sprite()};
+      if (spriteNeeds(m, size, s->pivot(), want.needW, want.needH, want.exact)) wants.push_back(std::move(want));
+    }
+    for (const ObjectSpec& child : o.children) self(self, child);
+    chain.pop_back();
+  };
+  for (const ObjectSpec& o : scene.objects) walk(walk, o);
+  sprites_.prepare(wants);
+}
+
+void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
+  const Affine m = s.gameObject().transform().worldMatrix();
+  float needW = 0, needH = 0;
   std::pair<int, int> exact{0, 0};
+  if (!spriteNeeds(m, s.size(), s.pivot(), needW, needH, exact)) return;
+  const Vec3 size = s.size(), p = s.pivot();
+  SDL_FPoint c[4];
+  corners(m, -p.x * size.x, -p.y * size.y, (1 - p.x) * size.x, (1 - p.y) * size.y, c);
   const bool upright = isUpright(c);
-  if (host_.software && upright) {
-    exact = {pixels(std::abs(c[1].x - c[0].x)), pixels(std::abs(c[3].y - c[0].y))};
-  }
   const Texture* t = sprites_.get(engine, s.sprite(), needW, needH, exact);
   if (!t) return;
   if (upright || !turned_.draw(*t, c, s.color(), s.flipX())) quad(*t, c, s.color(), s.flipX());

@@ -34,6 +34,21 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
+  /// Rasterises, off the game thread, the sprites `scene` shows from its start, at the
+  /// sizes its first frame will draw them at under the current camera, so that scene starts
+  /// without a stall. Meant for a screen that waits, such as the loading screen.
+  void prepare(const SceneData& scene, const Engine& engine);
+  /// Whether all that prepare asked for is ready.
+  bool prepared() { return sprites_.prepared(); }
+  /// A scene was loaded: after its first frame, the sprite textures neither it drew nor
+  /// prepare made for it are dropped.
+  void sceneChanged() { sprites_.sceneChanged(); }
+  /// Rasterising time a frame may spend on sprites that already have a texture near their
+  /// size (0: no limit, the default). See SpriteCache::setFrameBudget.
+  void setFrameBudget(double seconds) { sprites_.setFrameBudget(seconds); }
+  std::size_t spriteTextures(const std::string& sprite) const { return sprites_.textures(sprite); }
+  std::size_t spriteBytes() const { return sprites_.bytes(); }
+
   /// Draws every active object's visible sprite, text and particles over a cleared target,
   /// with the engine's camera fitted to the target's pixel size. Does not present.
   void draw(Engine& engine);
@@ -58,7 +73,9 @@ class Renderer {
 
   /// Textures not used for this many frames may go once the cache is over its budget.
   static constexpr std::uint64_t kIdleFrames = TextureHost::kIdleFrames;
-  static constexpr std::size_t kCacheBudgetBytes = 192u << 20;
+  /// A scene's sprites and texts at 1080 x 1920 take 20-30 MiB; the next one's prepared art
+  /// comes on top while the loading screen shows.
+  static constexpr std::size_t kCacheBudgetBytes = 48u << 20;
   static constexpr int kSteadyFrames = SpriteCache::kSteadyFrames;
   static constexpr int kExactPerFrame = SpriteCache::kExactPerFrame;
   static constexpr float kTurnStepDegrees = TurnedCache::kStepDegrees;
@@ -70,6 +87,9 @@ class Renderer {
   void drawSprite(Engine& engine, const SpriteRenderer& s);
   void drawTextMesh(const TextMesh& t);
   void drawParticles(Engine& engine, const ParticleEffect& p);
+  /// The sizes drawSprite asks the cache for, and whether it would draw at all.
+  bool spriteNeeds(const Affine& m, Vec3 size, Vec3 pivot, float& needW, float& needH,
+                   std::pair<int, int>& exact) const;
   void corners(const Affine& world, float x0, float y0, float x1, float y1, SDL_FPoint* out) const;
   void quad(const Texture& tex, const SDL_FPoint* corners, unsigned rgba, bool flipX);
 

@@ -1,10 +1,14 @@
 #pragma once
-// Sprite textures: each sprite's art rasterised at the sizes it is drawn at, kept while used.
+// Sprite textures: each sprite's art rasterised at the sizes it is drawn at, kept while its
+// scene runs; the next scene's art can be rasterised ahead, off the game thread.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -19,13 +23,19 @@ class Frame;
 class SpriteCache {
  public:
   SpriteCache(TextureHost& host, const AssetCatalogue& assets) : host_(host), assets_(assets) {}
+  ~SpriteCache();
+  SpriteCache(const SpriteCache&) = delete;
+  SpriteCache& operator=(const SpriteCache&) = delete;
 
   /// A size held this many frames gets a texture of exactly that size (software renderer);
   /// at most kExactPerFrame such textures are made in one frame, so a new scene never stalls.
   static constexpr int kSteadyFrames = 3;
   static constexpr int kExactPerFrame = 16;
 
-  void beginFrame() { exactBudget_ = kExactPerFrame; }
+  /// Takes in the art rasterised ahead (see prepare) and starts the frame's counts.
+  void beginFrame();
+  /// After the frame is drawn: the first frame of a new scene drops what only the old one used.
+  void endFrame();
 
   /// The texture to draw the sprite with at about needW x needH pixels, or exactly `exact`
   /// pixels once that size has held (0 x 0: no exact size). Null for art that cannot be
@@ -33,10 +43,33 @@ class SpriteCache {
   const Texture* get(Frame& frame, const std::string& sprite, float needW, float needH,
                      std::pair<int, int> exact);
 
+  /// Rasterising time a frame may spend on sizes a sprite already has a texture near
+  /// (0: no limit). Past it such a sprite is drawn with its nearest texture and gets its own
+  /// size in a later frame; art with no texture at all is always rasterised.
+  void setFrameBudget(double seconds) { budget_ = seconds; }
+
+  /// A sprite as the next scene will draw it.
+  struct Want {
+    std::string sprite;
+    float needW = 0, needH = 0;
+    std::pair<int, int> exact{0, 0};
+  };
+  /// Rasterises these on a worker thread; each is a texture from the frame after it is ready,
+  /// kept for the next scene (see sceneChanged). Replaces any earlier list not yet done.
+  void prepare(const std::vector<Want>& wants);
+  /// Whether every prepared sprite is a texture by now.
+  bool prepared();
+
+  /// A new scene starts: after its first frame, every texture neither it used nor prepared
+  /// for it is dropped.
+  void sceneChanged();
+
   /// Whether the sprite has textures and none of them has a see-through pixel.
   bool opaque(const std::string& sprite) const;
   /// Pixel size of the texture the sprite was last drawn with.
   std::optional<std::pair<int, int>> lastSize(const std::string& sprite) const;
+  /// How many textures the sprite has now.
+  std::size_t textures(const std::string& sprite) const;
 
   std::size_t bytes() const { return bytes_; }
   /// Drops the textures last used before frame `idleBefore`.
@@ -47,24 +80,47 @@ class SpriteCache {
     int bucket;                 // quarter-octave step of the drawing's own size
     std::pair<int, int> exact;  // or exactly this many pixels (software renderer)
     Texture t;
+    std::uint64_t scene;        // the last scene that used it, or the one it was prepared for
   };
   struct Candidate {
     std::pair<int, int> size;
     std::uint64_t lastFrame;
     int frames;
   };
-  struct Sprite {
-    bool failed = false;             // warned once; never retried
+  /// What rasterising a sprite needs; copied to the worker.
+  struct Art {
     bool raster = false;             // PNG: one texture at its own size
     float nativeW = 0, nativeH = 0;  // SVG size in pixels at scale 1
     std::filesystem::path file;
+  };
+  struct Sprite {
+    bool failed = false;  // warned once; never retried
+    Art art;
     std::vector<Entry> entries;
     std::vector<Candidate> candidates;  // exact sizes drawn in the last frames
     std::pair<int, int> lastSize{0, 0};
   };
+  struct Job {
+    std::string sprite;
+    Art art;
+    int bucket;
+    std::pair<int, int> exact;
+  };
+  struct Done {
+    Job job;
+    SurfaceHandle surface;  // null when the art cannot be read: the frame that draws it tells
+  };
 
+  Sprite& find(Frame* frame, const std::string& sprite);
+  int bucketFor(const Sprite& st, float needW, float needH) const;
+  static SurfaceHandle rasteriseSurface(const Art& art, int bucket, std::pair<int, int> exact);
   const Texture* rasterise(Frame& frame, const std::string& sprite, Sprite& st, int bucket,
                            std::pair<int, int> exact);
+  /// `replaces`: the sprite's other textures this frame did not draw go (a size that held).
+  const Texture* store(Sprite& st, SurfaceHandle surf, int bucket, std::pair<int, int> exact, std::uint64_t scene,
+                       bool replaces);
+  bool overBudget() const { return budget_ > 0 && spent_ >= budget_; }
+  void stopWorker();
   void drop(Texture& t);
 
   TextureHost& host_;
@@ -72,6 +128,15 @@ class SpriteCache {
   std::unordered_map<std::string, Sprite> sprites_;
   std::size_t bytes_ = 0;
   int exactBudget_ = 0;
+  double budget_ = 0, spent_ = 0;
+  std::uint64_t scene_ = 0;
+  bool sceneStarted_ = false;
+
+  std::thread worker_;
+  std::atomic<bool> cancel_{false};
+  std::mutex doneMutex_;
+  std::vector<Done> done_;
+  std::size_t pending_ = 0;  // prepared jobs not yet taken in
 };
 
 }  // namespace snack

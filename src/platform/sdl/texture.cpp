@@ -34,6 +34,24 @@ TextureHandle makeTexture(SDL_Renderer* r, SDL_Surface* s) {
   return t;
 }
 
+TextureHandle takeTexture(SDL_Renderer* r, SurfaceHandle s) {
+  if (s->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_MUSTLOCK(s.get())) return makeTexture(r, s.get());
+  TextureHandle t{SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s->w, s->h)};
+  if (!t) return makeTexture(r, s.get());
+  // Bytes R, G, B, A become the words 0xAARRGGBB: swap R and B in each pixel, row by row.
+  for (int y = 0; y < s->h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      const Uint32 p = SDL_SwapLE32(row[x]);  // 0xAABBGGRR whatever the byte order
+      row[x] = (p & 0xff00ff00u) | ((p & 0xffu) << 16) | ((p >> 16) & 0xffu);
+    }
+  }
+  if (SDL_UpdateTexture(t.get(), nullptr, s->pixels, s->pitch) != 0) return {};
+  SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeLinear);
+  return t;
+}
+
 // Art without a single see-through pixel is copied without blending, which is several times
 // faster in the software renderer; so is the longest run of rows without one (a background
 // whose last row the rasteriser left a little see-through).

@@ -70,6 +70,10 @@ struct TextureHost {
 /// when SDL cannot make one.
 TextureHandle makeTexture(SDL_Renderer* r, SDL_Surface* s);
 
+/// The same, made from a surface it may reuse: art in the rasteriser's RGBA layout is turned
+/// into the target's layout in place, so no full-size copy is made on the way.
+TextureHandle takeTexture(SDL_Renderer* r, SurfaceHandle s);
+
 /// The longest run of rows without a see-through pixel, [first, end).
 std::pair<int, int> opaqueRows(SDL_Surface* s);
 

@@ -1,0 +1,178 @@
+// What the sprite cache promises the window: one texture per sprite and drawn size, a left
+// scene's art gone, the next scene's art ready before it starts, and a budget it keeps.
+// Frames are drawn with the software renderer into memory; no display is needed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/engine/engine.hpp"
+#include "platform/scene/scene.hpp"
+#include "platform/sdl/screenshot.hpp"
+
+namespace snack {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSize = 400;  // 40 px per world unit
+
+void writeSquare(const fs::path& file, const char* fill) {
+  std::ofstream(file) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" "
+                         "viewBox=\"0 0 100 100\"><rect x=\"0\" y=\"0\" width=\"100\" height=\"100\" fill=\""
+                      << fill << "\"/></svg>\n";
+}
+
+/// A scene of one object per (name, sprite, scale).
+SceneData sceneOf(const std::string& name, std::vector<std::tuple<std::string, std::string, float>> objects) {
+  SceneData s;
+  s.name = name;
+  for (auto& [object, art, scale] : objects) {
+    ObjectSpec o;
+    o.name = object;
+    o.scale = {scale, scale, 1};
+    auto r = std::make_shared<SpriteRenderer>();
+    r->setSprite(art);
+    r->setSize({1, 1, 0});
+    o.components.push_back(r);
+    s.objects.push_back(std::move(o));
+  }
+  return s;
+}
+
+class SpriteCacheTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / ("snack_sprite_cache_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir_ / "sprites");
+    for (const char* c : {"red", "blue", "green", "black", "white", "grey"})
+      writeSquare(dir_ / "sprites" / (std::string(c) + ".svg"), c);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void SetUp() override {
+    assets_ = std::make_unique<AssetCatalogue>(dir_);
+    engine_ = std::make_unique<Engine>(registry_, *assets_, Engine::Services{});
+    target_ = std::make_unique<OffscreenRenderer>(*assets_, Settings{}, kSize, kSize);
+    // As the window does: a load tells the renderer its scene changed.
+    engine_->addSceneLoadedListener([this](Engine&) { target_->renderer().sceneChanged(); });
+  }
+  void TearDown() override {
+    target_.reset();
+    engine_.reset();
+  }
+  Renderer& renderer() { return target_->renderer(); }
+  /// Draws n frames; returns how many textures they made.
+  int draw(int n = 1) {
+    int made = 0;
+    for (int i = 0; i < n; ++i) {
+      target_->draw(*engine_);
+      made += renderer().stats().rasterised;
+    }
+    return made;
+  }
+
+  static fs::path dir_;
+  BehaviourRegistry registry_;
+  std::unique_ptr<AssetCatalogue> assets_;
+  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<OffscreenRenderer> target_;
+};
+fs::path SpriteCacheTest::dir_;
+
+TEST_F(SpriteCacheTest, AStillSpriteKeepsOneTextureOfItsDrawnSize) {
+  engine_->loadSceneNow(sceneOf("A", {{"r", "red", 1.3f}}));
+  draw(Renderer::kSteadyFrames + 3);
+  EXPECT_EQ(renderer().spriteTextures("red"), 1u);  // the first rasterisation went with it
+  EXPECT_EQ(renderer().spriteTextureSize("red"), (std::pair{52, 52}));
+  EXPECT_EQ(renderer().spriteBytes(), 52u * 52 * 4);
+}
+
+TEST_F(SpriteCacheTest, TwoSizesOfOneSpriteDrawnTogetherKeepOneTextureEach) {
+  engine_->loadSceneNow(sceneOf("A", {{"small", "red", 1.3f}, {"big", "red", 2.6f}}));
+  draw(Renderer::kSteadyFrames + 3);
+  EXPECT_EQ(renderer().spriteTextures("red"), 2u);
+  EXPECT_EQ(renderer().spriteBytes(), (52u * 52 + 104u * 104) * 4);
+  EXPECT_EQ(draw(5), 0);  // and both stay: nothing is made again
+}
+
+TEST_F(SpriteCacheTest, LeavingASceneDropsTheArtOnlyItDrew) {
+  engine_->loadSceneNow(sceneOf("A", {{"r", "red", 1.3f}, {"b", "blue", 2}}));
+  draw(Renderer::kSteadyFrames + 3);
+  // The next scene shares the blue square at the same size and brings a green one.
+  engine_->loadSceneNow(sceneOf("B", {{"b", "blue", 2}, {"g", "green", 1}}));
+  draw();
+  EXPECT_EQ(renderer().spriteTextures("red"), 0u);
+  EXPECT_EQ(renderer().spriteTextures("blue"), 1u);
+  EXPECT_EQ(renderer().spriteTextures("green"), 1u);
+  draw(Renderer::kSteadyFrames + 3);
+  EXPECT_EQ(renderer().spriteBytes(), (80u * 80 + 40u * 40) * 4);
+}
+
+TEST_F(SpriteCacheTest, APreparedSceneStartsWithoutRasterisingAndKeepsItsArt) {
+  engine_->loadSceneNow(sceneOf("Loading", {{"r", "red", 1}}));
+  draw(2);
+  const SceneData next = sceneOf("B", {{"g", "green", 1.3f}, {"w", "white", 3}, {"k", "black", 0.5f}});
+  renderer().prepare(next, *engine_);
+  // The worker rasterises; frames take its surfaces in. No wall-clock wait: frames go on.
+  for (int i = 0; i < 100000 && !renderer().prepared(); ++i) {
+    draw();
+    std::this_thread::yield();
+  }
+  draw();
+  ASSERT_TRUE(renderer().prepared());
+  EXPECT_EQ(renderer().spriteTextures("green"), 1u);
+  EXPECT_EQ(renderer().spriteTextures("red"), 1u);  // the loading screen still draws its own
+
+  engine_->loadSceneNow(next);
+  EXPECT_EQ(draw(), 0);  // its first frame
+  EXPECT_EQ(renderer().spriteTextureSize("green"), (std::pair{52, 52}));
+  EXPECT_EQ(draw(Renderer::kSteadyFrames + 3), 0);  // already at their own sizes
+  EXPECT_EQ(renderer().spriteTextures("red"), 0u);
+  EXPECT_EQ(renderer().spriteBytes(), (52u * 52 + 120u * 120 + 20u * 20) * 4);
+}
+
+TEST_F(SpriteCacheTest, ArtPreparedForAnotherSceneGoesWhenThatSceneDoesNotCome) {
+  engine_->loadSceneNow(sceneOf("Loading", {{"r", "red", 1}}));
+  renderer().prepare(sceneOf("B", {{"g", "green", 1}}), *engine_);
+  for (int i = 0; i < 100000 && !renderer().prepared(); ++i) {
+    draw();
+    std::this_thread::yield();
+  }
+  draw();
+  engine_->loadSceneNow(sceneOf("C", {{"b", "blue", 1}}));
+  // Its first frame may still count as the one prepared for; the scene after it does not.
+  engine_->loadSceneNow(sceneOf("D", {{"b", "blue", 1}}));
+  draw();
+  EXPECT_EQ(renderer().spriteTextures("green"), 0u);
+  EXPECT_EQ(renderer().spriteTextures("red"), 0u);
+}
+
+TEST_F(SpriteCacheTest, ArtShownOneAfterAnotherInOneSceneStaysWithinTheBudget) {
+  // Five squares of 2000 x 2000 pixels (15 MiB each), each shown alone for longer than a
+  // texture may idle: together they are over the budget, the cache never is.
+  static_assert(5 * 2000 * 2000 * 4 > Renderer::kCacheBudgetBytes);
+  const char* art[] = {"red", "blue", "green", "black", "white"};
+  std::vector<std::tuple<std::string, std::string, float>> objects;
+  for (const char* a : art) objects.emplace_back(a, a, 50.0f);
+  engine_->loadSceneNow(sceneOf("A", objects));
+  std::size_t most = 0;
+  for (const char* shown : art) {
+    for (const char* a : art) engine_->tryFindAny(a)->setActive(std::string(a) == shown);
+    for (std::uint64_t i = 0; i < Renderer::kIdleFrames + 5; ++i) {
+      draw();
+      most = std::max(most, renderer().spriteBytes());
+    }
+  }
+  EXPECT_LE(most, Renderer::kCacheBudgetBytes);
+  EXPECT_GE(most, 2u * 2000 * 2000 * 4);  // idle art is kept while there is room
+}
+
+}  // namespace
+}  // namespace snack
