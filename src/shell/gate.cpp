@@ -26,11 +26,11 @@ void Gate::openPage(Engine& e, std::string url) {
   ask(e, [&e, url = std::move(url)] { e.browser().open(url); });
 }
 
-GameObject& Gate::panel() const {
-  // The panel waits inactive, so the look-up includes inactive objects.
-  GameObject* p = engine().tryFindAny(kPanel);
-  if (!p) throw MissingObject("no object named \"" + std::string(kPanel) + "\" (the grown-ups' gate)");
-  return *p;
+// The panel waits inactive, so its look-ups include inactive objects.
+GameObject& Gate::part(const char* name) const {
+  GameObject* o = engine().tryFindAny(name);
+  if (!o) throw MissingObject("no object named \"" + std::string(name) + "\" (the grown-ups' gate)");
+  return *o;
 }
 
 bool Gate::isOpen() const {
@@ -38,15 +38,11 @@ bool Gate::isOpen() const {
   return p && p->activeSelf();
 }
 
-TextMesh& Gate::text(const char* name) const {
-  GameObject* o = engine().tryFindAny(name);
-  if (!o) throw MissingObject("no object named \"" + std::string(name) + "\" (the grown-ups' gate)");
-  return o->get<TextMesh>();
-}
+TextMesh& Gate::text(const char* name) const { return part(name).get<TextMesh>(); }
 
 void Gate::open(std::function<void()> then) {
   Engine& e = engine();
-  GameObject& gate = panel();
+  GameObject& gate = part(kPanel);
   // Every text is found before anything changes: a gate missing one stays closed.
   TextMesh& q = text(kQuestion);
   std::array<TextMesh*, 3> keys{};
@@ -78,7 +74,7 @@ void Gate::answer(int index) {
   std::function<void()> then = std::move(then_);
   then_ = nullptr;
   const bool right = index == right_;
-  panel().setActive(false);
+  part(kPanel).setActive(false);
   if (right) {
     if (then) then();
   } else if (GameObject* wrong = engine().tryFind(kWrongSound)) {
@@ -88,7 +84,7 @@ void Gate::answer(int index) {
 
 void Gate::close() {
   then_ = nullptr;
-  panel().setActive(false);
+  part(kPanel).setActive(false);
 }
 
 void registerGate(BehaviourRegistry& registry) {

@@ -40,7 +40,7 @@ class Gate : public BehaviourOf<Gate> {
 
  private:
   void answer(int index);
-  GameObject& panel() const;
+  GameObject& part(const char* name) const;
   TextMesh& text(const char* name) const;
   std::function<void()> then_;
   std::array<int, 3> answers_{};

@@ -132,9 +132,7 @@ TEST_F(FinalScreen, TheBackKeyOpensStation6DirectlyAndDropsThePlate) {
   EXPECT_EQ(h.loads(), (std::vector<std::string>{"Scene6", "LastScene", "Scene6"}));
   EXPECT_FALSE(h.eventTime("ad interstitial"));
   // Station 6 comes with its own plate, not the one carried here.
-  int plates = 0;
-  for (GameObject* o : h.engine().objects()) plates += o->name() == "plates" ? 1 : 0;
-  EXPECT_EQ(plates, 1);
+  EXPECT_EQ(h.count("plates"), 1);
   EXPECT_FALSE(h.obj("plates").get<BoxCollider>().enabled());
 }
 

@@ -212,9 +212,7 @@ TEST_F(Pause, HomeOpensTheMainMenuDirectlyAfterASecond) {
   EXPECT_EQ(GameManager::Instance().Scene_name, "Scene6");  // the game state as it was
   // The plate carried alive from station 6 stays behind, and one tune plays in the menu.
   EXPECT_EQ(h.tryObj("plates"), nullptr);
-  int music = 0;
-  for (GameObject* o : h.engine().objects()) music += o->name() == "bg2" ? 1 : 0;
-  EXPECT_EQ(music, 1);
+  EXPECT_EQ(h.count("bg2"), 1);
 }
 
 TEST_F(Pause, BackOpensTheSceneBeforeInTheBuildOrderAndRestartTheSameSceneAfresh) {

@@ -22,11 +22,6 @@ struct ServingTable : ::testing::Test {
     h.clearLog();  // the screen opened on its own has no plate: its one error line
   }
   Vec3 scale(const char* name) const { return h.obj(name).transform().localScale(); }
-  int count(const std::string& name) {
-    int n = 0;
-    for (GameObject* o : h.engine().objects()) n += o->name() == name ? 1 : 0;
-    return n;
-  }
   void tapAt(Vec3 w) {
     h.press(w);
     h.release();
@@ -91,7 +86,7 @@ TEST_F(ServingTable, BitesLeaveMarksAndFromTheTwelfthOnTheSceneCelebrates) {
     tapAt(at);
     SCOPED_TRACE(bite);
     EXPECT_EQ(h.engine().findBehaviour<Eatrita>("Eatrita").i, bite);
-    EXPECT_EQ(count("DPM (Clone)"), bite);
+    EXPECT_EQ(h.count("DPM (Clone)"), bite);
     EXPECT_EQ(h.eventTimes("group 1").size(), static_cast<std::size_t>(std::max(0, bite - 11)));
   }
   // The marks lie under "emp1", where the finger touched.
@@ -121,16 +116,16 @@ TEST_F(ServingTable, TheFoodTakesTheMiddleOfTheTableAlsoWithThePlateThere) {
 
 TEST_F(ServingTable, MasksOnlyOnceThePromptWasClosedAndOnlyStrictlyInsideTheMiddle) {
   tapAt({1.5f, -1.9f, 0});
-  EXPECT_EQ(count("DepthMask (Clone)"), 0);
+  EXPECT_EQ(h.count("DepthMask (Clone)"), 0);
   EXPECT_FALSE(h.has("Rect Start"));
   GameManager::Instance().b_isRateCall = true;
   h.clearLog();
   tapAt({1.5f, -1.9f, 0});
-  EXPECT_EQ(count("DepthMask (Clone)"), 1);
+  EXPECT_EQ(h.count("DepthMask (Clone)"), 1);
   EXPECT_EQ(h.texts(), (std::vector<std::string>{"Rect Start", "In To The Rect Start", "Rect End", "eating "}));
   h.clearLog();
   tapAt({2, 0, 0});
-  EXPECT_EQ(count("DepthMask (Clone)"), 1);
+  EXPECT_EQ(h.count("DepthMask (Clone)"), 1);
   EXPECT_EQ(h.texts(), (std::vector<std::string>{"Rect Start", "Rect End", "eating "}));
 }
 

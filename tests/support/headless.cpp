@@ -39,22 +39,24 @@ void Headless::loadScene(const std::string& name) {
   engine_->loadSceneNow(name);
 }
 
-void Headless::loadJson(const std::string& json, const std::string& name) {
+void Headless::loadJsonAs(const std::string& json, const std::string& name, const std::string& file) {
   SceneLoader loader(registry_, assets_);
-  SceneData data = loader.parseText(json, name, name + ".json");
   SceneCatalogue cat;
-  cat.add(data);
+  cat.add(loader.parseText(json, name, file));
   engine_->setCatalogue(std::move(cat));
   engine_->loadSceneNow(name);
 }
 
+void Headless::loadJson(const std::string& json, const std::string& name) { loadJsonAs(json, name, name + ".json"); }
+
 void Headless::loadJsonBeside(const std::string& json, const std::string& name) {
-  SceneLoader loader(registry_, assets_);
-  SceneData data = loader.parseText(json, name, SNACK_SOURCE_DIR "/assets/scenes/" + name + ".json");
-  SceneCatalogue cat;
-  cat.add(data);
-  engine_->setCatalogue(std::move(cat));
-  engine_->loadSceneNow(name);
+  loadJsonAs(json, name, SNACK_SOURCE_DIR "/assets/scenes/" + name + ".json");
+}
+
+int Headless::count(const std::string& name) const {
+  int n = 0;
+  for (GameObject* o : engine_->objects()) n += o->name() == name ? 1 : 0;
+  return n;
 }
 
 void Headless::loadJsonScenes(const std::vector<std::pair<std::string, std::string>>& scenes) {

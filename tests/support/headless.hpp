@@ -84,6 +84,8 @@ class Headless {
   // --- objects ---
   GameObject& obj(const std::string& name) const;  // active or not; fails the test when absent
   GameObject* tryObj(const std::string& name) const;
+  /// How many live objects have this name (kept-alive and inactive ones included).
+  int count(const std::string& name) const;
   Vec3 pos(const std::string& name) const { return obj(name).position(); }
   std::string sprite(const std::string& name) const;
   template <class T>
@@ -115,6 +117,7 @@ class Headless {
   std::vector<std::string> loads() const;
 
  private:
+  void loadJsonAs(const std::string& json, const std::string& name, const std::string& file);
   BehaviourRegistry registry_;
   AssetCatalogue assets_;
   MemoryStoredInts prefs_;

@@ -246,11 +246,6 @@ TEST(MemoryStoredInts, GetGivesTheFallbackUntilSet) {
   EXPECT_EQ(m.get("coin", 3), 0);
 }
 
-std::string fileText(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Another game holding the data folder's lock stands for a slow disk: the writer waits on it,
 // the game's frames do not.
 struct HeldLock {
@@ -267,21 +262,23 @@ struct HeldLock {
   }
 };
 
-TEST(StoredIntsInEngine, AFramesSetsAreWrittenOffTheFrameAndAllOfThemByTheNextFlush) {
-  const fs::path dir = fs::temp_directory_path() / ("snack-flush-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+// A real engine on a fresh data folder.
+struct StoredIntsInEngine : TempDir {
   BehaviourRegistry registry;
   AssetCatalogue assets;
-  {
-    FileStoredInts prefs(dir / "prefs.txt", {});
+  Engine::Services servicesWith(StoredInts& prefs) {
     Engine::Services services;
     services.prefs = &prefs;
-    Engine engine(registry, assets, services);
+    return services;
+  }
+};
+
+TEST_F(StoredIntsInEngine, AFramesSetsAreWrittenOffTheFrameAndAllOfThemByTheNextFlush) {
+  {
+    FileStoredInts prefs(dir / "prefs.txt", {});
+    Engine engine(registry, assets, servicesWith(prefs));
     HeldLock held(dir / "prefs.txt.lock");
-    GameObject& o = engine.create("o");
     int coin = 0;
-    engine.tweens().moveX(o, 1, 0).loops(-1).onComplete([] {});
     for (int frame = 0; frame < 30; ++frame) {
       engine.prefs().set("coin", ++coin);  // a coin every frame
       engine.step(1.0 / 60);               // returns though the file cannot be written yet
@@ -289,24 +286,17 @@ TEST(StoredIntsInEngine, AFramesSetsAreWrittenOffTheFrameAndAllOfThemByTheNextFl
     EXPECT_FALSE(fs::exists(dir / "prefs.txt"));
     held.release();
     prefs.flush();  // as at a scene change, in the background or at exit: waits for the write
-    EXPECT_EQ(fileText(dir / "prefs.txt"), "coin=30\n");
+    EXPECT_EQ(read(dir / "prefs.txt"), "coin=30\n");
     engine.prefs().set("coin", 31);
     engine.step(1.0 / 60);
   }
   // A normal exit writes what the last frame set.
-  EXPECT_EQ(fileText(dir / "prefs.txt"), "coin=31\n");
-  fs::remove_all(dir);
+  EXPECT_EQ(read(dir / "prefs.txt"), "coin=31\n");
 }
 
-TEST(StoredIntsInEngine, ASceneChangeWaitsForTheWrite) {
-  const fs::path dir = fs::temp_directory_path() / ("snack-scene-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  BehaviourRegistry registry;
-  AssetCatalogue assets;
+TEST_F(StoredIntsInEngine, ASceneChangeWaitsForTheWrite) {
   FileStoredInts prefs(dir / "prefs.txt", {});
-  Engine::Services services;
-  services.prefs = &prefs;
-  Engine engine(registry, assets, services);
+  Engine engine(registry, assets, servicesWith(prefs));
   SceneCatalogue cat;
   SceneData next;
   next.name = "Next";
@@ -316,8 +306,7 @@ TEST(StoredIntsInEngine, ASceneChangeWaitsForTheWrite) {
   engine.loadScene("Next");
   engine.step(1.0 / 60);
   EXPECT_EQ(engine.sceneName(), "Next");
-  EXPECT_EQ(fileText(dir / "prefs.txt"), "coin=4\n");
-  fs::remove_all(dir);
+  EXPECT_EQ(read(dir / "prefs.txt"), "coin=4\n");
 }
 
 }  // namespace
