@@ -90,7 +90,9 @@ int runHeadless(const Options& o, std::ostream& out, std::ostream& err) {
   auto timed = [&](auto&& body) {
     const auto start = std::chrono::steady_clock::now();
     const auto r = body();
-    if (o.stats) stats.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (o.stats)
+      stats.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), engine->time(),
+                engine->sceneName());
     return r;
   };
   auto frame = [&] {
@@ -121,7 +123,7 @@ int runHeadless(const Options& o, std::ostream& out, std::ostream& err) {
   } catch (const std::exception& e) {
     return fail(1, std::string("error: ") + e.what());
   }
-  if (o.stats) out << stats.line() << '\n';
+  if (o.stats) out << stats.report() << '\n';
   out << std::flush;
   return 0;
 }

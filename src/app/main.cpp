@@ -2,6 +2,10 @@
 #include <exception>
 #include <iostream>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app/headless.hpp"
 #include "app/options.hpp"
 #include "app/window.hpp"
@@ -40,6 +44,12 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Textures and decoded pictures come and go by the megabyte: each gets a mapping of its own,
+  // returned to the system when freed. glibc would otherwise raise the threshold after the
+  // first such free and serve the rest from its heap, which keeps what it once held.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   // Whatever stops the game, the player gets one line and a status, never an abort.
   try {
     return run(argc, argv);

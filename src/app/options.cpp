@@ -211,7 +211,19 @@ Options parseOptions(const std::vector<std::string>& args) {
   return o;
 }
 
-std::string RunStats::line() const {
+void RunStats::add(double seconds, double gameTime, std::string_view scene) {
+  frames_.push_back(static_cast<float>(seconds));
+  // The first frame opens the game (files, fonts, the first scene's art): it is not a stall.
+  if (frames_.size() == 1 || seconds <= kSlowSeconds) return;
+  ++slowCount_;
+  const auto ms = static_cast<float>(seconds * 1000);
+  if (slowest_.size() == kSlowestShown && slowest_.back().ms >= ms) return;
+  if (slowest_.size() == kSlowestShown) slowest_.pop_back();
+  const auto at = std::find_if(slowest_.begin(), slowest_.end(), [&](const Slow& s) { return s.ms < ms; });
+  slowest_.insert(at, Slow{ms, gameTime, std::string(scene)});
+}
+
+std::string RunStats::report() const {
   std::vector<float> sorted = frames_;
   std::sort(sorted.begin(), sorted.end());
   // Nearest rank: p99 of 100 frames is the 99th, so one slow frame in a hundred shows as max only.
@@ -225,11 +237,21 @@ std::string RunStats::line() const {
   std::ifstream status("/proc/self/status");
   for (std::string l; std::getline(status, l);)
     if (l.rfind("VmHWM:", 0) == 0) peakKiB = std::strtol(l.c_str() + 6, nullptr, 10);
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "stats: frames %zu, frame ms p50 %.2f p99 %.2f max %.2f, peak memory %.1f MiB",
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "stats: frames %zu, frame ms p50 %.2f p99 %.2f max %.2f, peak memory %.1f MiB\n",
                 sorted.size(), pct(50), pct(99), sorted.empty() ? 0.0 : 1000.0 * sorted.back(),
                 static_cast<double>(peakKiB) / 1024);
-  return buf;
+  std::string out = buf;
+  std::snprintf(buf, sizeof buf, "stats: %zu slow frames (over %.1f ms) after the first", slowCount_,
+                kSlowSeconds * 1000);
+  out += buf;
+  for (std::size_t i = 0; i < slowest_.size(); ++i) {
+    const Slow& s = slowest_[i];
+    std::snprintf(buf, sizeof buf, "%s%.1f ms at %.2f s in %s", i == 0 ? "; slowest: " : ", ",
+                  static_cast<double>(s.ms), s.gameTime, s.scene.empty() ? "(no scene)" : s.scene.c_str());
+    out += buf;
+  }
+  return out;
 }
 
 Options parseOptions(int argc, char** argv) {

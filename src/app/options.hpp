@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,17 +61,31 @@ struct Options {
   float frameTime() const { return 1.0f / static_cast<float>(fps); }
 };
 
-/// What --stats prints at exit: the wall-clock time of each frame (step, draw and present),
+/// What --stats prints at exit: how long each frame's work took (input, step, drawing and
+/// present, not the wait for the next frame's time), the slowest frames with where they came,
 /// and the process's peak memory.
 class RunStats {
  public:
-  void add(double seconds) { frames_.push_back(static_cast<float>(seconds)); }
+  /// A frame is slow when its work alone takes longer than a 60 Hz display's frame, 16.7 ms.
+  static constexpr double kSlowSeconds = 0.0167;
+  static constexpr std::size_t kSlowestShown = 5;
+
+  /// One frame's work took `seconds`; it ended at game time `gameTime` in scene `scene`.
+  void add(double seconds, double gameTime = 0, std::string_view scene = {});
   std::size_t frames() const { return frames_.size(); }
-  /// One line: "stats: frames N, frame ms p50 A p99 B max C, peak memory M MiB".
-  std::string line() const;
+  /// "stats: frames N, frame ms p50 A p99 B max C, peak memory M MiB", then
+  /// "stats: K slow frames (over 16.7 ms) after the first; slowest: 21.3 ms at 118.92 s in Scene3, ..."
+  std::string report() const;
 
  private:
+  struct Slow {
+    float ms;
+    double gameTime;
+    std::string scene;
+  };
   std::vector<float> frames_;
+  std::size_t slowCount_ = 0;
+  std::vector<Slow> slowest_;  // the slowest frames after the first, slowest first
 };
 
 /// Parses argv[1..]; throws UsageError. Both "--scene NAME" and "--scene=NAME" are accepted.

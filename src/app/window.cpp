@@ -56,6 +56,26 @@ class StdoutLog : public LogSink {
   }
 };
 
+/// Every clip the scene's objects name, hidden ones too: what its sounds will need.
+std::vector<std::string> clipsOf(const SceneData& scene) {
+  std::vector<std::string> clips;
+  auto walk = [&](auto&& self, const ObjectSpec& o) -> void {
+    for (const auto& c : o.components) {
+      if (const auto* s = dynamic_cast<const SoundSource*>(c.get()); s && !s->clip().empty()) clips.push_back(s->clip());
+      if (const auto* b = dynamic_cast<const ToolkitButton*>(c.get()); b && !b->tapSound.empty()) clips.push_back(b->tapSound);
+    }
+    for (const ObjectSpec& child : o.children) self(self, child);
+  };
+  for (const ObjectSpec& o : scene.objects) walk(walk, o);
+  return clips;
+}
+
+/// The loading screen: the next scene's art and sounds are made ready while it shows.
+constexpr const char* kLoadingScene = "Loading1";
+
+/// Loading time a window frame may spend on the next scene's sounds.
+constexpr double kWindowPreloadBudget = 0.003;
+
 /// Rasterising time a window frame may spend on sizes its sprites already have a texture
 /// near: with the drawing itself it stays within a 60 Hz frame.
 constexpr double kWindowRasterBudget = 0.004;
@@ -215,10 +235,12 @@ int runWindow(const Options& o) {
   // of new sizes for sprites it can already draw; the loading screen rasterises the next
   // scene's art while it shows.
   renderer->setFrameBudget(kWindowRasterBudget);
-  engine->addSceneLoadedListener([&renderer](Engine&) { renderer->sceneChanged(); });
+  // The loading screen comes back between every two scenes: its art stays rather than being
+  // rasterised again each time (its full-screen background alone takes a fifth of a second).
+  engine->addSceneLoadedListener([&renderer](Engine& e) { renderer->sceneChanged(e.sceneName() == kLoadingScene); });
   std::string preparedFor;
   auto prepareNext = [&] {
-    if (engine->sceneName() != "Loading1") {
+    if (engine->sceneName() != kLoadingScene) {
       preparedFor.clear();
       return;
     }
@@ -226,7 +248,10 @@ int runWindow(const Options& o) {
     const std::string next = GameManager::Instance().Scene_name.value_or("MainMenu");
     if (next == preparedFor) return;
     preparedFor = next;
-    if (const SceneData* scene = engine->catalogue().find(next)) renderer->prepare(*scene, *engine);
+    if (const SceneData* scene = engine->catalogue().find(next)) {
+      renderer->prepare(*scene, *engine);
+      audio.preload(clipsOf(*scene));
+    }
   };
 
   std::optional<Screenshots> shots;
@@ -237,6 +262,13 @@ int runWindow(const Options& o) {
     return fail(e.status, e.what());
   } catch (const std::exception& e) {
     return fail(1, e.what());
+  }
+  // The first scene's art at the sizes its first frame draws, before that frame: the game
+  // opens on textures of their drawn size, none made twice.
+  if (const SceneData* first = engine->catalogue().find(engine->sceneName())) {
+    renderer->prepare(*first, *engine);
+    renderer->waitPrepared();
+    audio.preload(clipsOf(*first));
   }
 
   std::optional<ScriptRunner> runner;
@@ -263,9 +295,13 @@ int runWindow(const Options& o) {
         engine->step(dt);
       }
       prepareNext();
+      audio.preloadSome(kWindowPreloadBudget);
       window->setPointerBlocked(drawFrame(*renderer, *engine, &ads, cardClock));
       window->present();
-      if (o.stats) stats.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count());
+      if (o.stats)
+        stats.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count(),
+                  engine->time(), engine->sceneName());
+      window->pace();
       if (shots) shots->maybeCapture(*engine, &ads);
     }
   } catch (const ScriptError& e) {
@@ -273,7 +309,7 @@ int runWindow(const Options& o) {
   } catch (const std::exception& e) {
     return fail(1, std::string("error: ") + e.what());
   }
-  if (o.stats) std::cout << stats.line() << '\n';
+  if (o.stats) std::cout << stats.report() << '\n';
   std::cout << std::flush;
   return 0;
 }

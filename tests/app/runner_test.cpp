@@ -308,6 +308,35 @@ TEST(Options, DefaultDataDirFollowsXdg) {
     unsetenv("XDG_DATA_HOME");
 }
 
+// --- --stats ----------------------------------------------------------------------------
+
+TEST(RunStats, NamesTheSlowFramesAfterTheFirst) {
+  RunStats stats;
+  stats.add(0.900, 0.0, "Loading1");  // the first frame opens the game: never counted slow
+  for (int i = 0; i < 96; ++i) stats.add(0.004, i / 60.0, "MainMenu");
+  const struct {
+    double seconds, at;
+    const char* scene;
+  } slow[] = {{0.018, 2.5, "Scene1"}, {0.0167, 3, "Scene1"}, {0.031, 4.25, "Scene2"}, {0.020, 5, "Scene2"},
+              {0.017, 6, "Scene3"},   {0.025, 7, "Scene3"},  {0.019, 8, ""}};
+  for (const auto& f : slow) stats.add(f.seconds, f.at, f.scene);
+  const std::string r = stats.report();
+  const std::string second = r.substr(r.find('\n') + 1);
+  // 16.7 ms exactly still makes a 60 Hz picture; the five slowest, slowest first.
+  EXPECT_EQ(second,
+            "stats: 6 slow frames (over 16.7 ms) after the first; slowest: 31.0 ms at 4.25 s in Scene2, "
+            "25.0 ms at 7.00 s in Scene3, 20.0 ms at 5.00 s in Scene2, 19.0 ms at 8.00 s in (no scene), "
+            "18.0 ms at 2.50 s in Scene1");
+  EXPECT_EQ(r.rfind("stats: frames 104, frame ms p50 4.00 p99 31.00 max 900.00, peak memory ", 0), 0u) << r;
+}
+
+TEST(RunStats, NoFramesNoSlowOnes) {
+  const std::string r = RunStats{}.report();
+  EXPECT_NE(r.find("stats: frames 0, frame ms p50 0.00 p99 0.00 max 0.00"), std::string::npos) << r;
+  EXPECT_NE(r.find("\nstats: 0 slow frames (over 16.7 ms) after the first"), std::string::npos) << r;
+  EXPECT_EQ(r.find("slowest"), std::string::npos) << r;
+}
+
 // --- the real binary ---------------------------------------------------------------------
 
 using test::GameRun;

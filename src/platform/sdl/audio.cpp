@@ -45,8 +45,11 @@ SdlAudio::SdlAudio(const AssetCatalogue& assets) : assets_(assets) {
 SdlAudio::~SdlAudio() {
   if (open_) {
     Mix_HaltChannel(-1);
+    Mix_HaltMusic();
     for (auto& [name, c] : chunks_)
       if (c) Mix_FreeChunk(c);
+    for (auto& [name, m] : streams_)
+      if (m) Mix_FreeMusic(m);
     Mix_CloseAudio();
   }
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -88,9 +91,52 @@ int SdlAudio::freeChannel() {
   return grown > n ? n : -1;
 }
 
+bool SdlAudio::streams(const std::string& clip) const {
+  return assets_.clipLength(clip).value_or(0.0) > kStreamSeconds;
+}
+
+void SdlAudio::preload(const std::vector<std::string>& clips) {
+  preload_.clear();
+  for (const std::string& c : clips)
+    if (!loaded(c) && !streams(c) && std::find(preload_.begin(), preload_.end(), c) == preload_.end())
+      preload_.push_back(c);
+  std::reverse(preload_.begin(), preload_.end());  // taken from the back, in the scene's order
+}
+
+void SdlAudio::preloadSome(double seconds) {
+  if (!open_ || preload_.empty()) return;
+  const Uint64 start = SDL_GetPerformanceCounter();
+  const auto budget = static_cast<Uint64>(seconds * static_cast<double>(SDL_GetPerformanceFrequency()));
+  do {
+    const std::string clip = std::move(preload_.back());
+    preload_.pop_back();
+    chunk(clip);
+  } while (!preload_.empty() && SDL_GetPerformanceCounter() - start < budget);
+}
+
+void SdlAudio::playStream(std::uint64_t voice, const std::string& clip, float volume, bool loop) {
+  auto it = streams_.find(clip);
+  if (it == streams_.end()) {
+    Mix_Music* m = nullptr;
+    if (auto file = assets_.clipFile(clip)) {
+      m = Mix_LoadMUS(file->c_str());
+      if (!m) warn("sound " + clip + ": cannot load " + file->string() + ": " + sdlError());
+    }
+    it = streams_.emplace(clip, m).first;
+  }
+  if (!it->second) return;
+  // One clip streams at a time: a second long clip takes the channel over.
+  streamVoice_ = 0;
+  Mix_VolumeMusic(static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+  if (Mix_PlayMusic(it->second, loop ? -1 : 1) != 0) return;
+  if (paused_) Mix_PauseMusic();
+  streamVoice_ = voice;
+}
+
 void SdlAudio::play(std::uint64_t voice, const std::string& clip, float volume, bool loop) {
   if (!open_) return;
   stop(voice);
+  if (streams(clip)) return playStream(voice, clip, volume, loop);
   Mix_Chunk* c = chunk(clip);
   if (!c) return;
   // Picking the channel ourselves keeps the channel -> voice table exact: a finished voice's
@@ -107,6 +153,11 @@ void SdlAudio::play(std::uint64_t voice, const std::string& clip, float volume, 
 }
 
 void SdlAudio::stop(std::uint64_t voice) {
+  if (voice != 0 && voice == streamVoice_) {
+    Mix_HaltMusic();
+    streamVoice_ = 0;
+    return;
+  }
   auto it = voices_.find(voice);
   if (it == voices_.end()) return;
   const int ch = it->second;
@@ -119,15 +170,20 @@ void SdlAudio::stop(std::uint64_t voice) {
 
 void SdlAudio::pauseAll() {
   paused_ = true;
-  if (open_) Mix_Pause(-1);
+  if (!open_) return;
+  Mix_Pause(-1);
+  Mix_PauseMusic();
 }
 
 void SdlAudio::resumeAll() {
   paused_ = false;
-  if (open_) Mix_Resume(-1);
+  if (!open_) return;
+  Mix_Resume(-1);
+  Mix_ResumeMusic();
 }
 
 bool SdlAudio::voicePlaying(std::uint64_t voice) const {
+  if (voice != 0 && voice == streamVoice_) return Mix_PlayingMusic() != 0;
   auto it = voices_.find(voice);
   if (it == voices_.end()) return false;
   return channelVoice_[static_cast<std::size_t>(it->second)] == voice && Mix_Playing(it->second);

@@ -1,6 +1,7 @@
 #pragma once
-// Sound through SDL2_mixer: a channel per voice, clips loaded once. Without an audio device
-// the game runs silent and says so once.
+// Sound through SDL2_mixer: a channel per voice, clips loaded once; a long clip (the menu's
+// music) is streamed from its file instead. Without an audio device the game runs silent and
+// says so once.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/services/services.hpp"
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace snack {
 
@@ -37,11 +39,24 @@ class SdlAudio : public AudioOut {
   bool voicePlaying(std::uint64_t voice) const;
 
   static constexpr int kMaxChannels = 64;
+  /// Clips longer than this stream from their file through the mixer's one music channel:
+  /// decoded whole at the device's rate a minute of music would take 10 MB and a stall.
+  static constexpr double kStreamSeconds = 8;
+
+  /// Clips to load ahead (the next scene's), a few each frame from preloadSome.
+  void preload(const std::vector<std::string>& clips);
+  /// Loads queued clips for about `seconds` of this frame (at least one when any is queued).
+  void preloadSome(double seconds);
+  /// Whether the clip is loaded (or failed) already; streamed clips never are.
+  bool loaded(const std::string& clip) const { return chunks_.count(clip) != 0; }
+  /// Whether the clip plays from its file rather than from memory.
+  bool streams(const std::string& clip) const;
 
  private:
   void warn(const std::string& text);
   Mix_Chunk* chunk(const std::string& clip);
   int freeChannel();
+  void playStream(std::uint64_t voice, const std::string& clip, float volume, bool loop);
 
   const AssetCatalogue& assets_;
   Warn warn_;
@@ -50,6 +65,9 @@ class SdlAudio : public AudioOut {
   std::unordered_map<std::string, Mix_Chunk*> chunks_;  // nullptr: failed once, not retried
   std::unordered_map<std::uint64_t, int> voices_;       // voice -> channel
   std::vector<std::uint64_t> channelVoice_;             // channel -> voice (0: none)
+  std::vector<std::string> preload_;                    // clips still to load ahead, next last
+  std::unordered_map<std::string, Mix_Music*> streams_;  // nullptr: failed once, not retried
+  std::uint64_t streamVoice_ = 0;                       // the voice on the music channel (0: none)
 };
 
 }  // namespace snack

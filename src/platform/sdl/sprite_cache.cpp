@@ -52,16 +52,17 @@ void SpriteCache::endFrame() {
   sceneStarted_ = false;
   for (auto& [name, s] : sprites_) {
     std::erase_if(s.entries, [&](Entry& e) {
-      if (e.scene >= scene_) return false;
+      if (e.scene >= scene_ || e.kept) return false;
       drop(e.t);
       return true;
     });
   }
 }
 
-void SpriteCache::sceneChanged() {
+void SpriteCache::sceneChanged(bool keepArt) {
   ++scene_;
   sceneStarted_ = true;
+  keepScene_ = keepArt;
 }
 
 SpriteCache::Sprite& SpriteCache::find(Frame* frame, const std::string& sprite) {
@@ -103,6 +104,7 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
   auto use = [&](Entry& e) {
     e.t.lastUsed = host_.frame;
     e.scene = scene_;
+    e.kept = e.kept || keepScene_;
     st.lastSize = {e.t.w, e.t.h};
     return &e.t;
   };
@@ -210,7 +212,8 @@ const Texture* SpriteCache::store(Sprite& st, SurfaceHandle surf, int bucket, st
       return true;
     });
   }
-  Entry e{bucket, exact, {std::move(tex), w, h, host_.frame, opaque, host_.newId(), rows.first, rows.second}, scene};
+  Entry e{bucket, exact, {std::move(tex), w, h, host_.frame, opaque, host_.newId(), rows.first, rows.second}, scene,
+          keepScene_ && scene == scene_};
   bytes_ += e.t.bytes();
   ++host_.stats.rasterised;
   st.entries.push_back(std::move(e));
@@ -268,6 +271,10 @@ void SpriteCache::prepare(const std::vector<Want>& wants) {
 }
 
 bool SpriteCache::prepared() { return pending_ == 0; }
+
+void SpriteCache::waitPrepared() {
+  if (worker_.joinable()) worker_.join();
+}
 
 void SpriteCache::stopWorker() {
   cancel_ = true;

@@ -59,10 +59,15 @@ class SpriteCache {
   void prepare(const std::vector<Want>& wants);
   /// Whether every prepared sprite is a texture by now.
   bool prepared();
+  /// Waits until the worker has rasterised all that prepare asked for; the next frame takes
+  /// it in.
+  void waitPrepared();
 
   /// A new scene starts: after its first frame, every texture neither it used nor prepared
-  /// for it is dropped.
-  void sceneChanged();
+  /// for it is dropped. With `keepArt`, what this scene draws is kept through the scenes
+  /// after it (the loading screen, which comes back between every two scenes); only the
+  /// budget drops it.
+  void sceneChanged(bool keepArt = false);
 
   /// Whether the sprite has textures and none of them has a see-through pixel.
   bool opaque(const std::string& sprite) const;
@@ -81,6 +86,7 @@ class SpriteCache {
     std::pair<int, int> exact;  // or exactly this many pixels (software renderer)
     Texture t;
     std::uint64_t scene;        // the last scene that used it, or the one it was prepared for
+    bool kept = false;          // drawn by a scene whose art stays (see sceneChanged)
   };
   struct Candidate {
     std::pair<int, int> size;
@@ -131,6 +137,7 @@ class SpriteCache {
   double budget_ = 0, spent_ = 0;
   std::uint64_t scene_ = 0;
   bool sceneStarted_ = false;
+  bool keepScene_ = false;  // the current scene's art stays after it
 
   std::thread worker_;
   std::atomic<bool> cancel_{false};

@@ -6,16 +6,72 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+
+#ifndef __EMSCRIPTEN__
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "platform/sdl/audio.hpp"
 
 namespace snack {
 
+namespace {
+
+#ifndef __EMSCRIPTEN__
+/// Whether the GL renderer SDL would pick draws on the CPU, asked in a child process: a
+/// driver once loaded stays in the process for good, and llvmpipe brings LLVM (about 50 MB
+/// resident) to a game that then draws without it. Empty when the child cannot tell.
+std::optional<bool> askGlInAChild() {
+  int fds[2];
+  if (pipe(fds) != 0) return std::nullopt;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return std::nullopt;
+  }
+  if (pid == 0) {
+    // The child opens its own connection to the display, asks, and leaves without clean-up.
+    close(fds[0]);
+    char answer = '?';
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      SDL_Window* w = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+      SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+      if (r) answer = Window::drawsOnTheCpu(r) ? 'y' : 'n';
+    }
+    [[maybe_unused]] const auto wrote = write(fds[1], &answer, 1);
+    _exit(0);
+  }
+  close(fds[1]);
+  char answer = '?';
+  pollfd p{fds[0], POLLIN, 0};
+  // A display that does not answer within seconds is asked again in the process itself.
+  if (poll(&p, 1, 5000) > 0 && read(fds[0], &answer, 1) != 1) answer = '?';
+  close(fds[0]);
+  if (answer == '?') kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  if (answer == 'y') return true;
+  if (answer == 'n') return false;
+  return std::nullopt;
+}
+#endif
+
+}  // namespace
+
 Window::Window(const WindowConfig& config) : pacer_(SDL_GetPerformanceFrequency()) {
   // Android sends its back key only when asked; Escape works everywhere else.
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // Asked before this process opens the display: the child must open its own connection.
+  std::optional<bool> cpuGl;
+#ifndef __EMSCRIPTEN__
+  if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !SDL_WasInit(SDL_INIT_VIDEO)) cpuGl = askGlInAChild();
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
 
@@ -38,8 +94,8 @@ Window::Window(const WindowConfig& config) : pacer_(SDL_GetPerformanceFrequency(
   }
   Uint32 rflags = SDL_RENDERER_ACCELERATED;
   if (config.vsync) rflags |= SDL_RENDERER_PRESENTVSYNC;
-  renderer_ = SDL_CreateRenderer(window_, -1, rflags);
-  if (renderer_ && drawsOnTheCpu(renderer_)) {
+  if (cpuGl != true) renderer_ = SDL_CreateRenderer(window_, -1, rflags);
+  if (renderer_ && !cpuGl && drawsOnTheCpu(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
   }
@@ -268,12 +324,7 @@ float Window::frameTime() {
   return static_cast<float>(std::clamp(dt, 0.0, static_cast<double>(kMaxFrameTime)));
 }
 
-void Window::present() {
-  SDL_RenderPresent(renderer_);
-#ifndef __EMSCRIPTEN__
-  pace();  // in a page the browser's animation frame paces the game
-#endif
-}
+void Window::present() { SDL_RenderPresent(renderer_); }
 
 // Where the present waits for the display (vsync) there is nothing left to wait for here; where
 // it does not (the software renderer, a driver that refuses vsync) the loop would draw as fast

@@ -55,15 +55,20 @@ class Window {
   void handle(const SDL_Event& e);
   /// Real seconds since the previous call, clamped to 0.1 so a stall never jumps the game.
   float frameTime();
-  /// Shows the frame, then waits for the next one's time: frames are paced to 60 a second.
+  /// Shows the frame.
   void present();
+  /// Waits for the next frame's time where vsync did not: frames are paced to 60 a second.
+  /// Not in a page, where the browser's animation frame paces the game.
+  void pace();
   bool focused() const { return focused_; }
 
   static constexpr float kMaxFrameTime = 0.1f;
 
- private:
-  void pace();
+  /// Whether `r` is SDL's OpenGL renderer on a driver that rasterises on the CPU (Mesa's
+  /// llvmpipe, softpipe or swrast); false when SDL_RENDER_DRIVER chose the renderer.
   static bool drawsOnTheCpu(SDL_Renderer* r);
+
+ private:
   FramePacer pacer_;
   StoredInts* prefs_ = nullptr;
   enum class Source { None, Mouse, Finger };

@@ -61,7 +61,8 @@ class SpriteCacheTest : public ::testing::Test {
     engine_ = std::make_unique<Engine>(registry_, *assets_, Engine::Services{});
     target_ = std::make_unique<OffscreenRenderer>(*assets_, Settings{}, kSize, kSize);
     // As the window does: a load tells the renderer its scene changed.
-    engine_->addSceneLoadedListener([this](Engine&) { target_->renderer().sceneChanged(); });
+    engine_->addSceneLoadedListener(
+        [this](Engine& e) { target_->renderer().sceneChanged(e.sceneName() == keptScene_); });
   }
   void TearDown() override {
     target_.reset();
@@ -79,6 +80,7 @@ class SpriteCacheTest : public ::testing::Test {
   }
 
   static fs::path dir_;
+  std::string keptScene_;  // the scene whose art stays, as the window's loading screen
   BehaviourRegistry registry_;
   std::unique_ptr<AssetCatalogue> assets_;
   std::unique_ptr<Engine> engine_;
@@ -136,6 +138,24 @@ TEST_F(SpriteCacheTest, APreparedSceneStartsWithoutRasterisingAndKeepsItsArt) {
   EXPECT_EQ(draw(Renderer::kSteadyFrames + 3), 0);  // already at their own sizes
   EXPECT_EQ(renderer().spriteTextures("red"), 0u);
   EXPECT_EQ(renderer().spriteBytes(), (52u * 52 + 120u * 120 + 20u * 20) * 4);
+}
+
+TEST_F(SpriteCacheTest, TheLoadingScreensArtStaysForItsNextVisit) {
+  keptScene_ = "Loading";
+  const SceneData loading = sceneOf("Loading", {{"bg", "grey", 5}, {"bar", "red", 1.3f}});
+  engine_->loadSceneNow(loading);
+  draw(Renderer::kSteadyFrames + 3);
+  engine_->loadSceneNow(sceneOf("A", {{"b", "blue", 2}}));
+  draw(Renderer::kSteadyFrames + 3);
+  EXPECT_EQ(renderer().spriteTextures("grey"), 1u);
+  EXPECT_EQ(renderer().spriteTextures("red"), 1u);
+  engine_->loadSceneNow(sceneOf("B", {{"g", "green", 2}}));
+  draw(Renderer::kSteadyFrames + 3);
+  engine_->loadSceneNow(loading);
+  EXPECT_EQ(draw(Renderer::kSteadyFrames + 3), 0);  // its second visit rasterises nothing
+  EXPECT_EQ(renderer().spriteTextures("blue"), 0u);   // what the scenes between drew is gone
+  EXPECT_EQ(renderer().spriteTextures("green"), 0u);
+  EXPECT_EQ(renderer().spriteBytes(), (200u * 200 + 52u * 52) * 4);
 }
 
 TEST_F(SpriteCacheTest, ArtPreparedForAnotherSceneGoesWhenThatSceneDoesNotCome) {

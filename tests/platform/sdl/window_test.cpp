@@ -229,6 +229,8 @@ class AudioTest : public ::testing::Test {
     fs::create_directories(dir_ / "sounds");
     writeWav(dir_ / "sounds" / "pop.wav", 2.0);
     writeWav(dir_ / "sounds" / "bell.wav", 2.0);
+    writeWav(dir_ / "sounds" / "tune.wav", SdlAudio::kStreamSeconds + 1);
+    writeWav(dir_ / "sounds" / "march.wav", SdlAudio::kStreamSeconds + 2);
     assets_ = std::make_unique<AssetCatalogue>(dir_);
   }
   void TearDown() override {
@@ -258,6 +260,56 @@ TEST_F(AudioTest, EachVoicePlaysAndStopsOnItsOwn) {
   EXPECT_FALSE(audio.voicePlaying(2));
   audio.stop(99);  // never played: nothing to do
   EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(AudioTest, ALongClipStreamsAsAVoiceLikeAnyOther) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlAudio audio(*assets_);
+  std::vector<std::string> warnings;
+  audio.setWarn([&](const std::string& w) { warnings.push_back(w); });
+  ASSERT_TRUE(audio.available());
+  EXPECT_TRUE(audio.streams("tune"));
+  EXPECT_FALSE(audio.streams("pop"));
+  audio.play(1, "tune", 0.6f, true);
+  audio.play(2, "pop", 1, false);
+  EXPECT_TRUE(audio.voicePlaying(1));
+  EXPECT_TRUE(audio.voicePlaying(2));
+  EXPECT_FALSE(audio.loaded("tune"));  // played from its file, never decoded whole
+  audio.pauseAll();
+  EXPECT_TRUE(audio.voicePlaying(1));  // paused mid-way still counts
+  audio.resumeAll();
+  audio.stop(2);
+  EXPECT_TRUE(audio.voicePlaying(1));  // a short clip's stop leaves the stream alone
+  // One clip streams at a time: a second long clip takes over.
+  audio.play(3, "march", 1, false);
+  EXPECT_FALSE(audio.voicePlaying(1));
+  EXPECT_TRUE(audio.voicePlaying(3));
+  audio.stop(1);  // the voice that lost the stream: nothing to stop
+  EXPECT_TRUE(audio.voicePlaying(3));
+  audio.stop(3);
+  EXPECT_FALSE(audio.voicePlaying(3));
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(AudioTest, PreloadingLoadsTheNextScenesClipsAFewAFrame) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlAudio audio(*assets_);
+  std::vector<std::string> warnings;
+  audio.setWarn([&](const std::string& w) { warnings.push_back(w); });
+  ASSERT_TRUE(audio.available());
+  audio.preload({"pop", "tune", "bell", "pop", "nothere"});
+  audio.preloadSome(0);  // no time to spare: still one clip, the first
+  EXPECT_TRUE(audio.loaded("pop"));
+  EXPECT_FALSE(audio.loaded("bell"));
+  audio.preloadSome(0);
+  EXPECT_TRUE(audio.loaded("bell"));
+  EXPECT_TRUE(warnings.empty());
+  audio.preloadSome(1);  // the missing clip: warned once, when it is loaded
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("nothere"), std::string::npos);
+  EXPECT_FALSE(audio.loaded("tune"));  // a long clip streams: nothing to load ahead
+  audio.play(1, "nothere", 1, false);
+  EXPECT_EQ(warnings.size(), 1u);
 }
 
 TEST_F(AudioTest, MoreVoicesThanChannelsDropTheExtraOnes) {
