@@ -91,6 +91,8 @@ void Renderer::draw(Engine& engine) {
   camY_ = cam.position.y;
   halfW_ = static_cast<float>(w) * 0.5f;
   halfH_ = static_cast<float>(h) * 0.5f;
+  host_.targetW = w;
+  host_.targetH = h;
 
   list_.collect(engine);
   const auto& items = list_.items();
@@ -204,7 +206,7 @@ void Renderer::quad(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool
 }
 
 bool Renderer::spriteNeeds(const Affine& m, Vec3 size, Vec3 p, float& needW, float& needH,
-                           std::pair<int, int>& exact) const {
+                           std::pair<int, int>& exact, Crop& crop) const {
   // Column lengths ignore rotation, so a coin spinning about y keeps its texture.
   needW = std::abs(size.x) * columnLength(m, 0) * ppu_;
   needH = std::abs(size.y) * columnLength(m, 1) * ppu_;
@@ -215,7 +217,23 @@ bool Renderer::spriteNeeds(const Affine& m, Vec3 size, Vec3 p, float& needW, flo
   // The software renderer copies an upright quad as a rectangle, and fastest of all when the
   // texture has the rectangle's own size: it then blends without resampling.
   exact = {0, 0};
-  if (host_.software && isUpright(c)) exact = {pixels(std::abs(c[1].x - c[0].x)), pixels(std::abs(c[3].y - c[0].y))};
+  crop = {};
+  if (!(host_.software && isUpright(c))) return true;
+  exact = {pixels(std::abs(c[1].x - c[0].x)), pixels(std::abs(c[3].y - c[0].y))};
+  // Art with more pixels than the screen (a backdrop made for every screen shape) is made
+  // only as far as it shows: the part on screen, at its drawn size.
+  const float W = 2 * halfW_, H = 2 * halfH_;
+  if (static_cast<float>(exact.first) * static_cast<float>(exact.second) > W * H && c[1].x > c[0].x &&
+      c[3].y > c[0].y) {
+    const float sx = static_cast<float>(exact.first) / (c[1].x - c[0].x);
+    const float sy = static_cast<float>(exact.second) / (c[3].y - c[0].y);
+    const int x0 = std::clamp(static_cast<int>(std::floor((0 - c[0].x) * sx)), 0, exact.first);
+    const int x1 = std::clamp(static_cast<int>(std::ceil((W - c[0].x) * sx)), 0, exact.first);
+    const int y0 = std::clamp(static_cast<int>(std::floor((0 - c[0].y) * sy)), 0, exact.second);
+    const int y1 = std::clamp(static_cast<int>(std::ceil((H - c[0].y) * sy)), 0, exact.second);
+    if (x1 <= x0 || y1 <= y0) return false;  // wholly off screen
+    if (x1 - x0 < exact.first || y1 - y0 < exact.second) crop = {x0, y0, x1 - x0, y1 - y0};
+  }
   return true;
 }
 
@@ -227,6 +245,8 @@ void Renderer::prepare(const SceneData& scene, const Engine& engine) {
   camY_ = engine.camera().position.y;
   halfW_ = static_cast<float>(w) * 0.5f;
   halfH_ = static_cast<float>(h) * 0.5f;
+  host_.targetW = w;
+  host_.targetH = h;
   std::vector<SpriteCache::Want> wants;
   std::vector<const ObjectSpec*> chain;
   auto walk = [&](auto&& self, const ObjectSpec& o) -> void {
@@ -244,7 +264,9 @@ void Renderer::prepare(const SceneData& scene, const Engine& engine) {
       if (size.x == 0 && size.y == 0)
         if (auto n = engine.assets().spriteSize(s->sprite())) size = {n->first, n->second, 0};
       SpriteCache::Want want{s->sprite()};
-      if (spriteNeeds(m, size, s->pivot(), want.needW, want.needH, want.exact)) wants.push_back(std::move(want));
+      if (!spriteNeeds(m, size, s->pivot(), want.needW, want.needH, want.exact, want.crop)) continue;
+      if (s->flipX()) want.crop = {};  // drawn mirrored: made whole
+      wants.push_back(std::move(want));
     }
     for (const ObjectSpec& child : o.children) self(self, child);
     chain.pop_back();
@@ -257,13 +279,28 @@ void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
   const Affine m = s.gameObject().transform().worldMatrix();
   float needW = 0, needH = 0;
   std::pair<int, int> exact{0, 0};
-  if (!spriteNeeds(m, s.size(), s.pivot(), needW, needH, exact)) return;
+  Crop crop;
+  if (!spriteNeeds(m, s.size(), s.pivot(), needW, needH, exact, crop)) return;
+  if (s.flipX()) crop = {};
   const Vec3 size = s.size(), p = s.pivot();
   SDL_FPoint c[4];
   corners(m, -p.x * size.x, -p.y * size.y, (1 - p.x) * size.x, (1 - p.y) * size.y, c);
-  const bool upright = isUpright(c);
-  const Texture* t = sprites_.get(engine, s.sprite(), needW, needH, exact);
+  // Wholly off screen (a dialog parked beside it): nothing to draw, nothing to make.
+  const float left = std::min({c[0].x, c[1].x, c[2].x, c[3].x}), right = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
+  const float top = std::min({c[0].y, c[1].y, c[2].y, c[3].y}), bottom = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
+  if (right <= 0 || bottom <= 0 || left >= 2 * halfW_ || top >= 2 * halfH_) return;
+  const Texture* t = sprites_.get(engine, s.sprite(), needW, needH, exact, crop);
   if (!t) return;
+  if (t->crop.w > 0) {
+    // Only the part on screen: its quad is that part of the sprite's.
+    const float u0 = static_cast<float>(t->crop.x) / static_cast<float>(exact.first);
+    const float u1 = static_cast<float>(t->crop.x + t->crop.w) / static_cast<float>(exact.first);
+    const float v0 = static_cast<float>(t->crop.y) / static_cast<float>(exact.second);
+    const float v1 = static_cast<float>(t->crop.y + t->crop.h) / static_cast<float>(exact.second);
+    const float x0 = -p.x * size.x, y1 = (1 - p.y) * size.y;
+    corners(m, x0 + u0 * size.x, y1 - v1 * size.y, x0 + u1 * size.x, y1 - v0 * size.y, c);
+  }
+  const bool upright = isUpright(c);
   if (upright || !turned_.draw(*t, c, s.color(), s.flipX())) quad(*t, c, s.color(), s.flipX());
   ++host_.stats.sprites;
   host_.stats.spritePixels += static_cast<double>(needW) * needH;

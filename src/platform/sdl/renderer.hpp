@@ -92,7 +92,7 @@ class Renderer {
   void drawParticles(Engine& engine, const ParticleEffect& p);
   /// The sizes drawSprite asks the cache for, and whether it would draw at all.
   bool spriteNeeds(const Affine& m, Vec3 size, Vec3 pivot, float& needW, float& needH,
-                   std::pair<int, int>& exact) const;
+                   std::pair<int, int>& exact, Crop& crop) const;
   void corners(const Affine& world, float x0, float y0, float x1, float y1, SDL_FPoint* out) const;
   void quad(const Texture& tex, const SDL_FPoint* corners, unsigned rgba, bool flipX);
 

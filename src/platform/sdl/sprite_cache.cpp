@@ -5,7 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
 
 #include "platform/core/frame.hpp"
 #include "platform/sdl/sdl_util.hpp"
@@ -22,7 +28,66 @@ double seconds(Uint64 from) {
   return static_cast<double>(SDL_GetPerformanceCounter() - from) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
+// A pixel off from the rounding: resampled once so every frame blends without it. The
+// rasteriser's surface is already in the resampler's layout: no copy of it is made.
+SurfaceHandle fitTo(SurfaceHandle surf, int w, int h) {
+  SurfaceHandle fit{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)};
+  if (!fit) return fit;
+  if (surf->format->format == SDL_PIXELFORMAT_RGBA32) {
+    SDL_SoftStretchLinear(surf.get(), nullptr, fit.get(), nullptr);
+  } else if (SurfaceHandle src{SDL_ConvertSurfaceFormat(surf.get(), SDL_PIXELFORMAT_RGBA32, 0)}) {
+    SDL_SoftStretchLinear(src.get(), nullptr, fit.get(), nullptr);
+  }
+  return fit;
+}
+
+std::optional<double> number(const std::string& text) {
+  double v = 0;
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, v);
+  return r.ec == std::errc{} ? std::optional(v) : std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> croppedSvg(const std::filesystem::path& file, std::pair<int, int> exact, Crop crop) {
+  if (exact.first <= 0 || exact.second <= 0 || crop.w <= 0 || crop.h <= 0) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto open = svg.find("<svg");
+  const auto close = open == std::string::npos ? open : svg.find('>', open);
+  if (close == std::string::npos || svg[close - 1] == '/') return std::nullopt;
+  std::string tag = svg.substr(open, close - open);
+  // The area the drawing covers: its viewBox, else its width and height.
+  static const std::regex kAttr(R"re(\s(width|height|viewBox|preserveAspectRatio)\s*=\s*("[^"]*"|'[^']*'))re");
+  std::optional<double> w, h;
+  std::vector<double> box;
+  for (auto it = std::sregex_iterator(tag.begin(), tag.end(), kAttr); it != std::sregex_iterator(); ++it) {
+    const std::string name = (*it)[1], value = (*it)[2].str().substr(1, (*it)[2].length() - 2);
+    if (name == "viewBox") {
+      std::string v = value;
+      std::replace(v.begin(), v.end(), ',', ' ');
+      std::istringstream nums(v);
+      for (std::string n; nums >> n;)
+        if (auto d = number(n)) box.push_back(*d);
+    } else if (name == "width") {
+      w = number(value.substr(0, value.find_first_not_of("0123456789.")));
+    } else if (name == "height") {
+      h = number(value.substr(0, value.find_first_not_of("0123456789.")));
+    }
+  }
+  if (box.size() != 4) {
+    if (!w || !h) return std::nullopt;
+    box = {0, 0, *w, *h};
+  }
+  if (!(box[2] > 0 && box[3] > 0)) return std::nullopt;
+  const double sx = box[2] / exact.first, sy = box[3] / exact.second;
+  char part[200];
+  std::snprintf(part, sizeof part, " width=\"%d\" height=\"%d\" viewBox=\"%.6f %.6f %.6f %.6f\" preserveAspectRatio=\"none\"",
+                crop.w, crop.h, box[0] + crop.x * sx, box[1] + crop.y * sy, crop.w * sx, crop.h * sy);
+  return svg.substr(0, open) + std::regex_replace(tag, kAttr, "") + part + svg.substr(close);
+}
 
 SpriteCache::~SpriteCache() { stopWorker(); }
 
@@ -40,10 +105,11 @@ void SpriteCache::beginFrame() {
     if (it == sprites_.end() || it->second.failed || !d.surface) continue;
     Sprite& st = it->second;
     const bool have = std::any_of(st.entries.begin(), st.entries.end(), [&](const Entry& e) {
-      return d.job.exact.first > 0 ? e.exact == d.job.exact : e.exact.first == 0 && e.bucket == d.job.bucket;
+      return d.job.exact.first > 0 ? e.exact == d.job.exact && e.t.crop == d.job.crop
+                                   : e.exact.first == 0 && e.bucket == d.job.bucket;
     });
     // Kept for the scene being prepared for: the one after the current.
-    if (!have) store(st, std::move(d.surface), d.job.bucket, d.job.exact, scene_ + 1, false);
+    if (!have) store(st, std::move(d.surface), d.job.bucket, d.job.exact, d.job.crop, scene_ + 1, false);
   }
 }
 
@@ -91,14 +157,20 @@ int SpriteCache::bucketFor(const Sprite& st, float needW, float needH) const {
   // A particle of size 0 asks for no pixels at all: log2 is then -infinity.
   int bucket = std::clamp(pixels(std::ceil(kStepsPerOctave * std::log2(f) - 1e-3f)), -64, 512);
   const float largest = std::max(st.art.nativeW, st.art.nativeH);
-  while (bucket > -64 &&
-         largest * std::exp2(static_cast<float>(bucket) / kStepsPerOctave) > static_cast<float>(host_.maxTexture))
-    --bucket;
+  // Never more pixels than twice the screen's: art zoomed far past it (a shade over
+  // everything) is drawn magnified rather than made the size of a wall.
+  const float most = 2.0f * static_cast<float>(host_.targetW) * static_cast<float>(host_.targetH);
+  auto over = [&](int b) {
+    const float f2 = std::exp2(static_cast<float>(b) / kStepsPerOctave);
+    return largest * f2 > static_cast<float>(host_.maxTexture) ||
+           (most > 0 && st.art.nativeW * st.art.nativeH * f2 * f2 > most);
+  };
+  while (bucket > -64 && over(bucket)) --bucket;
   return bucket;
 }
 
 const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float needW, float needH,
-                                std::pair<int, int> exact) {
+                                std::pair<int, int> exact, Crop crop) {
   Sprite& st = find(&frame, sprite);
   if (st.failed) return nullptr;
   auto use = [&](Entry& e) {
@@ -116,9 +188,20 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
   // A squashed size (a coin turned about y and held there) gets one too: it is rasterised by
   // its less squashed side and narrowed once, as sharp as narrowing it every frame would be.
   const int maxTexture = host_.maxTexture;
-  if (exact.first > 0 && exact.second > 0 && exact.first <= maxTexture && exact.second <= maxTexture) {
+  if (crop.w > 0 && crop.h > 0 && crop.w <= maxTexture && crop.h <= maxTexture && exact.first > 0) {
     for (auto& e : st.entries)
-      if (e.exact == exact) return use(e);
+      if (e.exact == exact && e.t.crop == crop) return use(e);
+    // Made at once: waiting for the size to hold would first make a texture of all of it. A
+    // crop that moved again within a few frames (art panning) waits on the shared steps.
+    if (exactBudget_ > 0 && (st.cropMade == 0 || st.cropMade + kSteadyFrames <= host_.frame)) {
+      --exactBudget_;
+      st.cropMade = host_.frame;
+      if (const Texture* t = rasterise(frame, sprite, st, 0, exact, crop)) return t;
+      if (st.failed) return nullptr;
+    }
+  } else if (exact.first > 0 && exact.second > 0 && exact.first <= maxTexture && exact.second <= maxTexture) {
+    for (auto& e : st.entries)
+      if (e.exact == exact && e.t.crop.w == 0) return use(e);
     // Only a size that holds for a few frames gets its own texture: a scale tween keeps to
     // the shared steps below instead of rasterising every frame.
     const std::uint64_t now = host_.frame;
@@ -157,8 +240,19 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
   return rasterise(frame, sprite, st, bucket, {0, 0});
 }
 
-SurfaceHandle SpriteCache::rasteriseSurface(const Art& art, int bucket, std::pair<int, int> exact) {
+SurfaceHandle SpriteCache::rasteriseSurface(const Art& art, int bucket, std::pair<int, int> exact, Crop crop) {
   SurfaceHandle surf;
+  if (!art.raster && crop.w > 0) {
+    if (const auto part = croppedSvg(art.file, exact, crop)) {
+      if (SDL_RWops* rw = SDL_RWFromConstMem(part->data(), static_cast<int>(part->size()))) {
+        surf.reset(IMG_LoadSizedSVG_RW(rw, crop.w, crop.h));
+        SDL_RWclose(rw);
+      }
+      if (surf && (surf->w != crop.w || surf->h != crop.h)) surf = fitTo(std::move(surf), crop.w, crop.h);
+      return surf;
+    }
+    crop = {};  // a drawing without a size to crop by: made whole
+  }
   if (art.raster) {
     surf.reset(IMG_Load(art.file.c_str()));
   } else if (SDL_RWops* rw = SDL_RWFromFile(art.file.c_str(), "rb")) {
@@ -179,24 +273,13 @@ SurfaceHandle SpriteCache::rasteriseSurface(const Art& art, int bucket, std::pai
     }
     surf.reset(IMG_LoadSizedSVG_RW(rw, w, h));
     SDL_RWclose(rw);
-    if (surf && exact.first > 0 && (surf->w != exact.first || surf->h != exact.second)) {
-      // A pixel off from the rounding: resample once so every frame blends without it. The
-      // rasteriser's surface is already in the resampler's layout: no copy of it is made.
-      SurfaceHandle fit{SDL_CreateRGBSurfaceWithFormat(0, exact.first, exact.second, 32, SDL_PIXELFORMAT_RGBA32)};
-      if (fit) {
-        if (surf->format->format == SDL_PIXELFORMAT_RGBA32) {
-          SDL_SoftStretchLinear(surf.get(), nullptr, fit.get(), nullptr);
-        } else if (SurfaceHandle src{SDL_ConvertSurfaceFormat(surf.get(), SDL_PIXELFORMAT_RGBA32, 0)}) {
-          SDL_SoftStretchLinear(src.get(), nullptr, fit.get(), nullptr);
-        }
-      }
-      surf = std::move(fit);
-    }
+    if (surf && exact.first > 0 && (surf->w != exact.first || surf->h != exact.second))
+      surf = fitTo(std::move(surf), exact.first, exact.second);
   }
   return surf;
 }
 
-const Texture* SpriteCache::store(Sprite& st, SurfaceHandle surf, int bucket, std::pair<int, int> exact,
+const Texture* SpriteCache::store(Sprite& st, SurfaceHandle surf, int bucket, std::pair<int, int> exact, Crop crop,
                                   std::uint64_t scene, bool replaces) {
   const auto rows = opaqueRows(surf.get());
   const bool opaque = rows.first == 0 && rows.second == surf->h;
@@ -212,7 +295,10 @@ const Texture* SpriteCache::store(Sprite& st, SurfaceHandle surf, int bucket, st
       return true;
     });
   }
-  Entry e{bucket, exact, {std::move(tex), w, h, host_.frame, opaque, host_.newId(), rows.first, rows.second}, scene,
+  Entry e{bucket,
+          exact,
+          {std::move(tex), w, h, host_.frame, opaque, host_.newId(), rows.first, rows.second, crop},
+          scene,
           keepScene_ && scene == scene_};
   bytes_ += e.t.bytes();
   ++host_.stats.rasterised;
@@ -221,10 +307,12 @@ const Texture* SpriteCache::store(Sprite& st, SurfaceHandle surf, int bucket, st
 }
 
 const Texture* SpriteCache::rasterise(Frame& frame, const std::string& sprite, Sprite& st, int bucket,
-                                      std::pair<int, int> exact) {
+                                      std::pair<int, int> exact, Crop crop) {
   const Uint64 start = SDL_GetPerformanceCounter();
-  SurfaceHandle surf = rasteriseSurface(st.art, bucket, exact);
-  const Texture* t = surf ? store(st, std::move(surf), bucket, exact, scene_, true) : nullptr;
+  SurfaceHandle surf = rasteriseSurface(st.art, bucket, exact, crop);
+  // A drawing that could not be cropped comes whole.
+  if (surf && crop.w > 0 && (surf->w != crop.w || surf->h != crop.h)) crop = {};
+  const Texture* t = surf ? store(st, std::move(surf), bucket, exact, crop, scene_, true) : nullptr;
   spent_ += seconds(start);
   if (!t) {
     st.failed = true;
@@ -241,18 +329,24 @@ void SpriteCache::prepare(const std::vector<Want>& wants) {
   for (const Want& w : wants) {
     Sprite& st = find(nullptr, w.sprite);
     if (st.failed || st.art.file.empty()) continue;
-    Job job{w.sprite, st.art, 0, {0, 0}};
+    Job job{w.sprite, st.art, 0, {0, 0}, {}};
     if (st.art.raster) {
       if (!st.entries.empty()) continue;
+    } else if (w.crop.w > 0 && w.exact.first > 0 && w.crop.w <= host_.maxTexture && w.crop.h <= host_.maxTexture) {
+      job.exact = w.exact;
+      job.crop = w.crop;
     } else if (w.exact.first > 0 && w.exact.second > 0 && w.exact.first <= host_.maxTexture &&
                w.exact.second <= host_.maxTexture) {
       job.exact = w.exact;
     } else {
       job.bucket = bucketFor(st, w.needW, w.needH);
     }
-    auto same = [&](const Job& j) { return j.sprite == job.sprite && j.exact == job.exact && j.bucket == job.bucket; };
+    auto same = [&](const Job& j) {
+      return j.sprite == job.sprite && j.exact == job.exact && j.crop == job.crop && j.bucket == job.bucket;
+    };
     const bool have = std::any_of(st.entries.begin(), st.entries.end(), [&](const Entry& e) {
-      return job.exact.first > 0 ? e.exact == job.exact : e.exact.first == 0 && e.bucket == job.bucket;
+      return job.exact.first > 0 ? e.exact == job.exact && e.t.crop == job.crop
+                                 : e.exact.first == 0 && e.bucket == job.bucket;
     });
     if (!have && std::none_of(jobs.begin(), jobs.end(), same)) jobs.push_back(std::move(job));
   }
@@ -263,7 +357,7 @@ void SpriteCache::prepare(const std::vector<Want>& wants) {
   // on this thread when the frames take the surfaces in.
   worker_ = std::thread([this, jobs = std::move(jobs)]() mutable {
     for (Job& job : jobs) {
-      SurfaceHandle s = cancel_ ? SurfaceHandle{} : rasteriseSurface(job.art, job.bucket, job.exact);
+      SurfaceHandle s = cancel_ ? SurfaceHandle{} : rasteriseSurface(job.art, job.bucket, job.exact, job.crop);
       std::lock_guard lock(doneMutex_);
       done_.push_back({std::move(job), std::move(s)});
     }

@@ -20,6 +20,11 @@ namespace snack {
 
 class Frame;
 
+/// The drawing in `file` with its root's viewBox narrowed to the part `crop` of it drawn at
+/// `exact` pixels, and its size set to the crop's: the rasteriser then draws only that part.
+/// Empty when the drawing has no viewBox or size to narrow.
+std::optional<std::string> croppedSvg(const std::filesystem::path& file, std::pair<int, int> exact, Crop crop);
+
 class SpriteCache {
  public:
   SpriteCache(TextureHost& host, const AssetCatalogue& assets) : host_(host), assets_(assets) {}
@@ -40,8 +45,11 @@ class SpriteCache {
   /// The texture to draw the sprite with at about needW x needH pixels, or exactly `exact`
   /// pixels once that size has held (0 x 0: no exact size). Null for art that cannot be
   /// drawn: it is reported once, as a warning on `frame`, and never tried again.
+  /// A `crop` (art larger than the screen) asks for only that part of it at the exact size,
+  /// made at once; the texture's own crop says whether it holds only that part (a sprite
+  /// whose crop changes from frame to frame is drawn whole from the shared steps instead).
   const Texture* get(Frame& frame, const std::string& sprite, float needW, float needH,
-                     std::pair<int, int> exact);
+                     std::pair<int, int> exact, Crop crop = {});
 
   /// Rasterising time a frame may spend on sizes a sprite already has a texture near
   /// (0: no limit). Past it such a sprite is drawn with its nearest texture and gets its own
@@ -53,6 +61,7 @@ class SpriteCache {
     std::string sprite;
     float needW = 0, needH = 0;
     std::pair<int, int> exact{0, 0};
+    Crop crop = {};
   };
   /// Rasterises these on a worker thread; each is a texture from the frame after it is ready,
   /// kept for the next scene (see sceneChanged). Replaces any earlier list not yet done.
@@ -105,12 +114,14 @@ class SpriteCache {
     std::vector<Entry> entries;
     std::vector<Candidate> candidates;  // exact sizes drawn in the last frames
     std::pair<int, int> lastSize{0, 0};
+    std::uint64_t cropMade = 0;  // the frame that last made a cropped texture (0: none)
   };
   struct Job {
     std::string sprite;
     Art art;
     int bucket;
     std::pair<int, int> exact;
+    Crop crop = {};
   };
   struct Done {
     Job job;
@@ -119,12 +130,12 @@ class SpriteCache {
 
   Sprite& find(Frame* frame, const std::string& sprite);
   int bucketFor(const Sprite& st, float needW, float needH) const;
-  static SurfaceHandle rasteriseSurface(const Art& art, int bucket, std::pair<int, int> exact);
+  static SurfaceHandle rasteriseSurface(const Art& art, int bucket, std::pair<int, int> exact, Crop crop);
   const Texture* rasterise(Frame& frame, const std::string& sprite, Sprite& st, int bucket,
-                           std::pair<int, int> exact);
+                           std::pair<int, int> exact, Crop crop = {});
   /// `replaces`: the sprite's other textures this frame did not draw go (a size that held).
-  const Texture* store(Sprite& st, SurfaceHandle surf, int bucket, std::pair<int, int> exact, std::uint64_t scene,
-                       bool replaces);
+  const Texture* store(Sprite& st, SurfaceHandle surf, int bucket, std::pair<int, int> exact, Crop crop,
+                       std::uint64_t scene, bool replaces);
   bool overBudget() const { return budget_ > 0 && spent_ >= budget_; }
   void stopWorker();
   void drop(Texture& t);

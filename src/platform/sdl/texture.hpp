@@ -22,6 +22,13 @@ struct SurfaceDeleter {
 };
 using SurfaceHandle = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
+/// The part of a sprite a texture holds, in pixels of the sprite drawn whole at its exact
+/// size (w 0: all of it).
+struct Crop {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const Crop&) const = default;
+};
+
 /// A texture and what drawing it needs to know.
 struct Texture {
   TextureHandle tex;
@@ -30,6 +37,7 @@ struct Texture {
   bool opaque = false;
   std::uint64_t id = 0;                // never reused, unlike the SDL pointer
   int opaqueFirst = 0, opaqueEnd = 0;  // the longest run of rows without a see-through pixel
+  Crop crop = {};                      // only this part of the sprite (art larger than the screen)
 
   SDL_Texture* get() const { return tex.get(); }
   std::size_t bytes() const { return static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4; }
@@ -55,6 +63,7 @@ struct TextureHost {
 
   SDL_Renderer* r;
   int maxTexture = 4096;  // the largest side the target takes
+  int targetW = 0, targetH = 0;  // the target's size in pixels, as of the last frame drawn
   bool software = false;  // the software renderer, whose fast paths the caches aim at
   std::uint64_t frame = 0;
   DrawStats stats;

@@ -158,6 +158,26 @@ TEST_F(SpriteCacheTest, TheLoadingScreensArtStaysForItsNextVisit) {
   EXPECT_EQ(renderer().spriteBytes(), (200u * 200 + 52u * 52) * 4);
 }
 
+TEST_F(SpriteCacheTest, ArtLargerThanTheScreenIsMadeOnlyAsFarAsItShows) {
+  // A backdrop five screens wide, its centre a little right of the screen's centre; a shade
+  // over everything, turned so no crop applies.
+  engine_->loadSceneNow(sceneOf("A", {{"bg", "grey", 50}, {"shade", "black", 40}}));
+  engine_->tryFindAny("bg")->transform().setLocalPosition({1, 0, 0});
+  engine_->tryFindAny("shade")->transform().setLocalEuler({0, 0, 30});
+  draw();
+  EXPECT_EQ(renderer().spriteTextureSize("grey"), (std::pair{kSize, kSize}));  // at once, not after a few frames
+  const auto shade = renderer().spriteTextureSize("black");
+  ASSERT_TRUE(shade);
+  // Never more than about twice the screen's pixels (each side rounds up to a whole pixel).
+  EXPECT_LE(shade->first * shade->second, 2 * (kSize + 1) * (kSize + 1));
+  EXPECT_EQ(draw(Renderer::kSteadyFrames + 3), 0);
+  EXPECT_EQ(renderer().spriteTextures("grey"), 1u);
+  // Moved, the part on screen is another: made anew.
+  engine_->tryFindAny("bg")->transform().setLocalPosition({-1, 0, 0});
+  EXPECT_EQ(draw(Renderer::kSteadyFrames + 1), 1);
+  EXPECT_EQ(renderer().spriteTextureSize("grey"), (std::pair{kSize, kSize}));
+}
+
 TEST_F(SpriteCacheTest, ArtPreparedForAnotherSceneGoesWhenThatSceneDoesNotCome) {
   engine_->loadSceneNow(sceneOf("Loading", {{"r", "red", 1}}));
   renderer().prepare(sceneOf("B", {{"g", "green", 1}}), *engine_);
@@ -178,9 +198,13 @@ TEST_F(SpriteCacheTest, ArtShownOneAfterAnotherInOneSceneStaysWithinTheBudget) {
   // Five squares of 2000 x 2000 pixels (15 MiB each), each shown alone for longer than a
   // texture may idle: together they are over the budget, the cache never is.
   static_assert(5 * 2000 * 2000 * 4 > Renderer::kCacheBudgetBytes);
+  // On a screen they fit on: art larger than the screen is only made as far as it shows.
+  constexpr int kBig = 2048;
+  target_ = std::make_unique<OffscreenRenderer>(*assets_, Settings{}, kBig, kBig);
+  const float scale = 2000 / Camera::pixelsPerUnitFor(kBig, kBig);
   const char* art[] = {"red", "blue", "green", "black", "white"};
   std::vector<std::tuple<std::string, std::string, float>> objects;
-  for (const char* a : art) objects.emplace_back(a, a, 50.0f);
+  for (const char* a : art) objects.emplace_back(a, a, scale);
   engine_->loadSceneNow(sceneOf("A", objects));
   std::size_t most = 0;
   for (const char* shown : art) {
@@ -191,7 +215,7 @@ TEST_F(SpriteCacheTest, ArtShownOneAfterAnotherInOneSceneStaysWithinTheBudget) {
     }
   }
   EXPECT_LE(most, Renderer::kCacheBudgetBytes);
-  EXPECT_GE(most, 2u * 2000 * 2000 * 4);  // idle art is kept while there is room
+  EXPECT_GE(most, 2u * 1990 * 1990 * 4);  // idle art is kept while there is room
 }
 
 }  // namespace
