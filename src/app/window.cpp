@@ -231,10 +231,11 @@ int runWindow(const Options& o) {
   SimulatedAdSdk& ads = run.ads();
   audio.setWarn(warn);  // a missing audio device is reported now, once
 
-  // A new scene drops the art only the old one drew; a frame makes at most a few milliseconds
-  // of new sizes for sprites it can already draw; the loading screen rasterises the next
+  // A new scene drops the art only the old one drew; new sizes of sprites the frame can
+  // already draw are made by the worker meanwhile; the loading screen rasterises the next
   // scene's art while it shows.
   renderer->setFrameBudget(kWindowRasterBudget);
+  renderer->setAsync(true);
   // The loading screen comes back between every two scenes: its art stays rather than being
   // rasterised again each time (its full-screen background alone takes a fifth of a second).
   engine->addSceneLoadedListener([&renderer](Engine& e) { renderer->sceneChanged(e.sceneName() == kLoadingScene); });

@@ -49,6 +49,8 @@ class Renderer {
   /// Rasterising time a frame may spend on sprites that already have a texture near their
   /// size (0: no limit, the default). See SpriteCache::setFrameBudget.
   void setFrameBudget(double seconds) { sprites_.setFrameBudget(seconds); }
+  /// New sizes of sprites made by the worker while the frames go on (see SpriteCache::setAsync).
+  void setAsync(bool on) { sprites_.setAsync(on); }
   std::size_t spriteTextures(const std::string& sprite) const { return sprites_.textures(sprite); }
   std::size_t spriteBytes() const { return sprites_.bytes(); }
 

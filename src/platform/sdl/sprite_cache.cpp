@@ -96,24 +96,45 @@ void SpriteCache::beginFrame() {
   spent_ = 0;
   std::vector<Done> done;
   {
-    std::lock_guard lock(doneMutex_);
+    std::lock_guard lock(mutex_);
     done.swap(done_);
   }
   for (Done& d : done) {
-    --pending_;
-    auto it = sprites_.find(d.job.sprite);
-    if (it == sprites_.end() || it->second.failed || !d.surface) continue;
+    const Job& job = d.job;
+    if (job.prepared) {
+      --pending_;
+    } else {
+      std::erase_if(asked_, [&](const Job& a) { return a.sameAs(job); });
+    }
+    auto it = sprites_.find(job.sprite);
+    if (it == sprites_.end() || it->second.failed || !d.raster.surface) continue;
     Sprite& st = it->second;
+    // A drawing that could not be cropped came whole.
+    Crop crop = job.crop;
+    if (crop.w > 0 && (d.raster.surface->w != crop.w || d.raster.surface->h != crop.h)) crop = {};
     const bool have = std::any_of(st.entries.begin(), st.entries.end(), [&](const Entry& e) {
-      return d.job.exact.first > 0 ? e.exact == d.job.exact && e.t.crop == d.job.crop
-                                   : e.exact.first == 0 && e.bucket == d.job.bucket;
+      return job.exact.first > 0 ? e.exact == job.exact && e.t.crop == crop
+                                 : e.exact.first == 0 && e.bucket == job.bucket;
     });
-    // Kept for the scene being prepared for: the one after the current.
-    if (!have) store(st, std::move(d.surface), d.job.bucket, d.job.exact, d.job.crop, scene_ + 1, false);
+    if (have) continue;
+    // Prepared art is kept for the scene being prepared for: the one after the current.
+    store(st, std::move(d.raster), job.bucket, job.exact, crop, job.prepared ? scene_ + 1 : scene_, false);
+    if (!job.prepared && job.exact.first > 0) replaced_.push_back(job.sprite);
   }
 }
 
 void SpriteCache::endFrame() {
+  // A size that held, made by the worker: the sprite's sizes this frame did not draw go.
+  for (const std::string& name : replaced_) {
+    auto it = sprites_.find(name);
+    if (it == sprites_.end()) continue;
+    std::erase_if(it->second.entries, [&](Entry& e) {
+      if (e.t.lastUsed >= host_.frame) return false;
+      drop(e.t);
+      return true;
+    });
+  }
+  replaced_.clear();
   if (!sceneStarted_) return;
   sceneStarted_ = false;
   for (auto& [name, s] : sprites_) {
@@ -193,11 +214,16 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
       if (e.exact == exact && e.t.crop == crop) return use(e);
     // Made at once: waiting for the size to hold would first make a texture of all of it. A
     // crop that moved again within a few frames (art panning) waits on the shared steps.
-    if (exactBudget_ > 0 && (st.cropMade == 0 || st.cropMade + kSteadyFrames <= host_.frame)) {
-      --exactBudget_;
-      st.cropMade = host_.frame;
-      if (const Texture* t = rasterise(frame, sprite, st, 0, exact, crop)) return t;
-      if (st.failed) return nullptr;
+    if (st.cropMade == 0 || st.cropMade + kSteadyFrames <= host_.frame) {
+      if (async_) {
+        st.cropMade = host_.frame;
+        ask(sprite, st, 0, exact, crop);
+      } else if (exactBudget_ > 0) {
+        --exactBudget_;
+        st.cropMade = host_.frame;
+        if (const Texture* t = rasterise(frame, sprite, st, 0, exact, crop)) return t;
+        if (st.failed) return nullptr;
+      }
     }
   } else if (exact.first > 0 && exact.second > 0 && exact.first <= maxTexture && exact.second <= maxTexture) {
     for (auto& e : st.entries)
@@ -215,7 +241,10 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
         c->lastFrame = now;
         ++c->frames;
       }
-      if (c->frames >= kSteadyFrames && exactBudget_ > 0 && !overBudget()) {
+      if (c->frames >= kSteadyFrames && async_ && nearest(st, needW, needH)) {
+        st.candidates.erase(c);
+        ask(sprite, st, 0, exact, {});
+      } else if (c->frames >= kSteadyFrames && exactBudget_ > 0 && !overBudget()) {
         --exactBudget_;
         st.candidates.erase(c);
         if (const Texture* t = rasterise(frame, sprite, st, 0, exact)) return t;
@@ -227,17 +256,45 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
   const int bucket = bucketFor(st, needW, needH);
   for (auto& e : st.entries)
     if (e.exact.first == 0 && e.bucket == bucket) return use(e);
-  if (overBudget() && !st.entries.empty()) {
-    // Out of time this frame: the nearest size it has, scaled, until a later frame makes it.
-    const float want = needW * needH;
-    Entry* best = &st.entries.front();
-    for (auto& e : st.entries)
-      if (std::abs(std::log(static_cast<float>(e.t.w * e.t.h) / want)) <
-          std::abs(std::log(static_cast<float>(best->t.w * best->t.h) / want)))
-        best = &e;
-    return use(*best);
+  if (Entry* near = nearest(st, needW, needH); near && (async_ || overBudget())) {
+    // The nearest size it has, scaled, until the worker (or a later frame) makes this one.
+    if (async_) ask(sprite, st, bucket, {0, 0}, {});
+    return use(*near);
+  }
+  if (async_ && needW * needH > kQuickPixels) {
+    // Shown for the first time, and large: a small picture at once, sharp a few frames later.
+    const int small = std::max(-64, bucket - 2 * static_cast<int>(kStepsPerOctave));
+    if (const Texture* t = rasterise(frame, sprite, st, small, {0, 0})) {
+      ask(sprite, st, bucket, {0, 0}, {});
+      return t;
+    }
+    return nullptr;
   }
   return rasterise(frame, sprite, st, bucket, {0, 0});
+}
+
+SpriteCache::Entry* SpriteCache::nearest(Sprite& st, float needW, float needH) {
+  const float want = std::max(1.0f, needW * needH);
+  Entry* best = nullptr;
+  for (auto& e : st.entries) {
+    if (e.t.crop.w > 0) continue;  // a part of the sprite cannot stand for all of it
+    if (!best || std::abs(std::log(static_cast<float>(e.t.w * e.t.h) / want)) <
+                     std::abs(std::log(static_cast<float>(best->t.w * best->t.h) / want)))
+      best = &e;
+  }
+  return best;
+}
+
+void SpriteCache::ask(const std::string& sprite, const Sprite& st, int bucket, std::pair<int, int> exact, Crop crop) {
+  Job job{sprite, st.art, bucket, exact, crop, false};
+  if (std::any_of(asked_.begin(), asked_.end(), [&](const Job& a) { return a.sameAs(job); })) return;
+  asked_.push_back(job);
+  startWorker();
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_front(std::move(job));  // before art prepared for the next scene
+  }
+  wake_.notify_one();
 }
 
 SurfaceHandle SpriteCache::rasteriseSurface(const Art& art, int bucket, std::pair<int, int> exact, Crop crop) {
@@ -279,12 +336,23 @@ SurfaceHandle SpriteCache::rasteriseSurface(const Art& art, int bucket, std::pai
   return surf;
 }
 
-const Texture* SpriteCache::store(Sprite& st, SurfaceHandle surf, int bucket, std::pair<int, int> exact, Crop crop,
+SpriteCache::Raster SpriteCache::finish(SurfaceHandle surf) {
+  Raster r;
+  if (!surf) return r;
+  r.rows = opaqueRows(surf.get());
+  r.argb = toTargetLayout(surf.get());
+  r.surface = std::move(surf);
+  return r;
+}
+
+const Texture* SpriteCache::store(Sprite& st, Raster raster, int bucket, std::pair<int, int> exact, Crop crop,
                                   std::uint64_t scene, bool replaces) {
-  const auto rows = opaqueRows(surf.get());
+  SDL_Surface* surf = raster.surface.get();
+  const auto rows = raster.rows;
   const bool opaque = rows.first == 0 && rows.second == surf->h;
   const int w = surf->w, h = surf->h;
-  TextureHandle tex = takeTexture(host_.r, std::move(surf));
+  TextureHandle tex = raster.argb ? textureInTargetLayout(host_.r, surf) : makeTexture(host_.r, surf);
+  raster.surface.reset();
   if (!tex) return nullptr;
   if (replaces && exact.first > 0) {
     // One texture per size the sprite is drawn at: the step it was drawn with until this
@@ -312,7 +380,7 @@ const Texture* SpriteCache::rasterise(Frame& frame, const std::string& sprite, S
   SurfaceHandle surf = rasteriseSurface(st.art, bucket, exact, crop);
   // A drawing that could not be cropped comes whole.
   if (surf && crop.w > 0 && (surf->w != crop.w || surf->h != crop.h)) crop = {};
-  const Texture* t = surf ? store(st, std::move(surf), bucket, exact, crop, scene_, true) : nullptr;
+  const Texture* t = surf ? store(st, finish(std::move(surf)), bucket, exact, crop, scene_, true) : nullptr;
   spent_ += seconds(start);
   if (!t) {
     st.failed = true;
@@ -324,7 +392,6 @@ const Texture* SpriteCache::rasterise(Frame& frame, const std::string& sprite, S
 }
 
 void SpriteCache::prepare(const std::vector<Want>& wants) {
-  stopWorker();
   std::vector<Job> jobs;
   for (const Want& w : wants) {
     Sprite& st = find(nullptr, w.sprite);
@@ -351,27 +418,59 @@ void SpriteCache::prepare(const std::vector<Want>& wants) {
     if (!have && std::none_of(jobs.begin(), jobs.end(), same)) jobs.push_back(std::move(job));
   }
   sprites_.erase("");
-  pending_ += jobs.size();
-  cancel_ = false;
-  // One worker: rasterising is the slow part and needs no renderer; the textures are made
-  // on this thread when the frames take the surfaces in.
-  worker_ = std::thread([this, jobs = std::move(jobs)]() mutable {
-    for (Job& job : jobs) {
-      SurfaceHandle s = cancel_ ? SurfaceHandle{} : rasteriseSurface(job.art, job.bucket, job.exact, job.crop);
-      std::lock_guard lock(doneMutex_);
-      done_.push_back({std::move(job), std::move(s)});
-    }
-  });
+  for (Job& j : jobs) j.prepared = true;
+  startWorker();
+  {
+    std::lock_guard lock(mutex_);
+    // Replaces the earlier list: what of it the worker has not started is not made.
+    const auto before = queue_.size();
+    std::erase_if(queue_, [](const Job& j) { return j.prepared; });
+    pending_ -= before - queue_.size();
+    pending_ += jobs.size();
+    for (Job& j : jobs) queue_.push_back(std::move(j));
+  }
+  wake_.notify_one();
+}
+
+void SpriteCache::startWorker() {
+  if (!worker_.joinable()) worker_ = std::thread([this] { workerLoop(); });
+}
+
+// Rasterising is the slow part and needs no renderer; the textures are made on the game
+// thread when the frames take the pictures in.
+void SpriteCache::workerLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    ++busy_;
+    lock.unlock();
+    Raster r = finish(rasteriseSurface(job.art, job.bucket, job.exact, job.crop));
+    lock.lock();
+    done_.push_back({std::move(job), std::move(r)});
+    --busy_;
+    idle_.notify_all();
+  }
 }
 
 bool SpriteCache::prepared() { return pending_ == 0; }
 
 void SpriteCache::waitPrepared() {
-  if (worker_.joinable()) worker_.join();
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [&] {
+    return busy_ == 0 && std::none_of(queue_.begin(), queue_.end(), [](const Job& j) { return j.prepared; });
+  });
 }
 
 void SpriteCache::stopWorker() {
-  cancel_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    queue_.clear();
+  }
+  wake_.notify_all();
   if (worker_.joinable()) worker_.join();
 }
 

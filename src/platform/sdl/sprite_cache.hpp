@@ -1,8 +1,9 @@
 #pragma once
 // Sprite textures: each sprite's art rasterised at the sizes it is drawn at, kept while its
 // scene runs; the next scene's art can be rasterised ahead, off the game thread.
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -36,6 +37,9 @@ class SpriteCache {
   /// at most kExactPerFrame such textures are made in one frame, so a new scene never stalls.
   static constexpr int kSteadyFrames = 3;
   static constexpr int kExactPerFrame = 16;
+  /// Art drawn for the first time at up to this many pixels is made whole at once even with
+  /// setAsync (a millisecond or two); larger art gets a small picture first.
+  static constexpr float kQuickPixels = 256.0f * 256.0f;
 
   /// Takes in the art rasterised ahead (see prepare) and starts the frame's counts.
   void beginFrame();
@@ -50,6 +54,12 @@ class SpriteCache {
   /// whose crop changes from frame to frame is drawn whole from the shared steps instead).
   const Texture* get(Frame& frame, const std::string& sprite, float needW, float needH,
                      std::pair<int, int> exact, Crop crop = {});
+
+  /// In the window: a sprite drawn at a size it has no texture for, but with a texture of
+  /// another size, is drawn with that one while the worker makes the new size; art drawn for
+  /// the first time is made at once (small first when large, the full size from the worker).
+  /// Off (screenshots, tests): every size is made in the frame that first draws it.
+  void setAsync(bool on) { async_ = on; }
 
   /// Rasterising time a frame may spend on sizes a sprite already has a texture near
   /// (0: no limit). Past it such a sprite is drawn with its nearest texture and gets its own
@@ -122,10 +132,21 @@ class SpriteCache {
     int bucket;
     std::pair<int, int> exact;
     Crop crop = {};
+    bool prepared = false;  // for the next scene (prepare), else for a frame of this one
+    bool sameAs(const Job& o) const {
+      return sprite == o.sprite && bucket == o.bucket && exact == o.exact && crop == o.crop;
+    }
+  };
+  /// A rasterised picture made ready for a texture off the game thread: its opaque rows
+  /// found and its pixels in the target's layout.
+  struct Raster {
+    SurfaceHandle surface;  // null when the art cannot be read: the frame that draws it tells
+    std::pair<int, int> rows{0, 0};
+    bool argb = false;
   };
   struct Done {
     Job job;
-    SurfaceHandle surface;  // null when the art cannot be read: the frame that draws it tells
+    Raster raster;
   };
 
   Sprite& find(Frame* frame, const std::string& sprite);
@@ -133,10 +154,17 @@ class SpriteCache {
   static SurfaceHandle rasteriseSurface(const Art& art, int bucket, std::pair<int, int> exact, Crop crop);
   const Texture* rasterise(Frame& frame, const std::string& sprite, Sprite& st, int bucket,
                            std::pair<int, int> exact, Crop crop = {});
+  static Raster finish(SurfaceHandle surf);
   /// `replaces`: the sprite's other textures this frame did not draw go (a size that held).
-  const Texture* store(Sprite& st, SurfaceHandle surf, int bucket, std::pair<int, int> exact, Crop crop,
+  const Texture* store(Sprite& st, Raster raster, int bucket, std::pair<int, int> exact, Crop crop,
                        std::uint64_t scene, bool replaces);
   bool overBudget() const { return budget_ > 0 && spent_ >= budget_; }
+  /// The sprite's whole (uncropped) texture nearest in size to the one it needs, if any.
+  Entry* nearest(Sprite& st, float needW, float needH);
+  /// Asks the worker for a size of a sprite drawn now; the frame draws with what it has.
+  void ask(const std::string& sprite, const Sprite& st, int bucket, std::pair<int, int> exact, Crop crop);
+  void startWorker();
+  void workerLoop();
   void stopWorker();
   void drop(Texture& t);
 
@@ -150,11 +178,20 @@ class SpriteCache {
   bool sceneStarted_ = false;
   bool keepScene_ = false;  // the current scene's art stays after it
 
+  bool async_ = false;
+
+  // One worker rasterises, in the order asked (a frame's asks before prepared art); the game
+  // thread makes the textures when a frame takes the pictures in.
   std::thread worker_;
-  std::atomic<bool> cancel_{false};
-  std::mutex doneMutex_;
-  std::vector<Done> done_;
-  std::size_t pending_ = 0;  // prepared jobs not yet taken in
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::deque<Job> queue_;   // guarded by mutex_
+  std::vector<Done> done_;  // guarded by mutex_
+  int busy_ = 0;            // jobs the worker holds now; guarded by mutex_
+  bool stopping_ = false;   // guarded by mutex_
+  std::size_t pending_ = 0;     // prepared jobs not yet taken in
+  std::vector<Job> asked_;      // a frame's asks not yet taken in
+  std::vector<std::string> replaced_;  // sprites given a size that held by the worker this frame
 };
 
 }  // namespace snack

@@ -34,10 +34,8 @@ TextureHandle makeTexture(SDL_Renderer* r, SDL_Surface* s) {
   return t;
 }
 
-TextureHandle takeTexture(SDL_Renderer* r, SurfaceHandle s) {
-  if (s->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_MUSTLOCK(s.get())) return makeTexture(r, s.get());
-  TextureHandle t{SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s->w, s->h)};
-  if (!t) return makeTexture(r, s.get());
+bool toTargetLayout(SDL_Surface* s) {
+  if (s->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_MUSTLOCK(s)) return false;
   // Bytes R, G, B, A become the words 0xAARRGGBB: swap R and B in each pixel, row by row.
   for (int y = 0; y < s->h; ++y) {
     auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
@@ -46,10 +44,21 @@ TextureHandle takeTexture(SDL_Renderer* r, SurfaceHandle s) {
       row[x] = (p & 0xff00ff00u) | ((p & 0xffu) << 16) | ((p >> 16) & 0xffu);
     }
   }
+  return true;
+}
+
+TextureHandle textureInTargetLayout(SDL_Renderer* r, SDL_Surface* s) {
+  TextureHandle t{SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s->w, s->h)};
+  if (!t) return t;
   if (SDL_UpdateTexture(t.get(), nullptr, s->pixels, s->pitch) != 0) return {};
   SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeLinear);
   return t;
+}
+
+TextureHandle takeTexture(SDL_Renderer* r, SurfaceHandle s) {
+  if (!toTargetLayout(s.get())) return makeTexture(r, s.get());
+  return textureInTargetLayout(r, s.get());
 }
 
 // Art without a single see-through pixel is copied without blending, which is several times

@@ -83,6 +83,12 @@ TextureHandle makeTexture(SDL_Renderer* r, SDL_Surface* s);
 /// into the target's layout in place, so no full-size copy is made on the way.
 TextureHandle takeTexture(SDL_Renderer* r, SurfaceHandle s);
 
+/// Turns an RGBA32 surface's pixels into the target's layout (the words 0xAARRGGBB) in place;
+/// its format tag stays. Any thread. False, untouched, for any other surface.
+bool toTargetLayout(SDL_Surface* s);
+/// A texture of pixels already in the target's layout.
+TextureHandle textureInTargetLayout(SDL_Renderer* r, SDL_Surface* s);
+
 /// The longest run of rows without a see-through pixel, [first, end).
 std::pair<int, int> opaqueRows(SDL_Surface* s);
 

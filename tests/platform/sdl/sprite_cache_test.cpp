@@ -79,6 +79,17 @@ class SpriteCacheTest : public ::testing::Test {
     return made;
   }
 
+  /// Draws frames until the sprite is drawn with a texture of `size` (the worker's pictures
+  /// come in whichever frame follows them); false if it never is.
+  bool drawUntilSize(const std::string& sprite, std::pair<int, int> size) {
+    for (int i = 0; i < 200000; ++i) {
+      draw();
+      if (renderer().spriteTextureSize(sprite) == size) return true;
+      std::this_thread::yield();
+    }
+    return false;
+  }
+
   static fs::path dir_;
   std::string keptScene_;  // the scene whose art stays, as the window's loading screen
   BehaviourRegistry registry_;
@@ -176,6 +187,39 @@ TEST_F(SpriteCacheTest, ArtLargerThanTheScreenIsMadeOnlyAsFarAsItShows) {
   engine_->tryFindAny("bg")->transform().setLocalPosition({-1, 0, 0});
   EXPECT_EQ(draw(Renderer::kSteadyFrames + 1), 1);
   EXPECT_EQ(renderer().spriteTextureSize("grey"), (std::pair{kSize, kSize}));
+}
+
+TEST_F(SpriteCacheTest, WithTheWorkerAGrowingSpriteNeverWaitsForItsNewSize) {
+  renderer().setAsync(true);
+  engine_->loadSceneNow(sceneOf("A", {{"r", "red", 2}}));
+  ASSERT_TRUE(drawUntilSize("red", {80, 80}));
+  GameObject* r = engine_->tryFindAny("r");
+  ASSERT_TRUE(r);
+  // Twice the size: the frame draws the old texture scaled and makes nothing itself.
+  r->transform().setLocalScale({4, 4, 1});
+  EXPECT_EQ(draw(), 0);
+  EXPECT_EQ(renderer().spriteTextureSize("red"), (std::pair{80, 80}));
+  // The worker's pictures come in later frames; held, the size gets its exact texture, and
+  // the sprite keeps one.
+  ASSERT_TRUE(drawUntilSize("red", {160, 160}));
+  draw(2);
+  EXPECT_EQ(renderer().spriteTextures("red"), 1u);
+}
+
+TEST_F(SpriteCacheTest, WithTheWorkerLargeArtShownFirstComesSmallThenSharp) {
+  renderer().setAsync(true);
+  engine_->loadSceneNow(sceneOf("A", {{"g", "green", 9}}));  // 360 x 360 pixels on screen
+  EXPECT_EQ(draw(), 1);
+  const auto first = renderer().spriteTextureSize("green");
+  ASSERT_TRUE(first);
+  EXPECT_LE(first->first, 360 / 3);  // a small picture, made at once
+  EXPECT_TRUE(drawUntilSize("green", {360, 360}));
+  // Small art shown first is made at once at its size.
+  engine_->loadSceneNow(sceneOf("B", {{"k", "black", 2}}));
+  EXPECT_EQ(draw(), 1);
+  const auto black = renderer().spriteTextureSize("black");
+  ASSERT_TRUE(black);
+  EXPECT_GE(black->first, 80);
 }
 
 TEST_F(SpriteCacheTest, ArtPreparedForAnotherSceneGoesWhenThatSceneDoesNotCome) {
