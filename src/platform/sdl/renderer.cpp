@@ -202,6 +202,47 @@ void Renderer::quad(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool
   const SDL_Vertex v[4] = {
       {q[0], col, {u0, v0}}, {q[1], col, {u1, v0}}, {q[2], col, {u1, v1}}, {q[3], col, {u0, v1}}};
   static constexpr int kIdx[6] = {0, 1, 2, 0, 2, 3};
+  // SDL's software triangles go wrong far outside their target (a quad left unfilled, or a
+  // crash): a turned quad reaching beyond the view is first cut to it, with a small margin so
+  // no edge shows, its texture coordinates with it.
+  constexpr float kEdge = 64;
+  const float lo[2] = {-kEdge, -kEdge}, hi[2] = {2 * halfW_ + kEdge, 2 * halfH_ + kEdge};
+  if (!std::all_of(v, v + 4, [&](const SDL_Vertex& p) {
+        return p.position.x >= lo[0] && p.position.x <= hi[0] && p.position.y >= lo[1] && p.position.y <= hi[1];
+      })) {
+    std::vector<SDL_Vertex> poly(v, v + 4), next;
+    auto clip = [&](auto inside, auto cross) {
+      next.clear();
+      for (std::size_t i = 0; i < poly.size(); ++i) {
+        const SDL_Vertex& a = poly[i];
+        const SDL_Vertex& b = poly[(i + 1) % poly.size()];
+        if (inside(a)) next.push_back(a);
+        if (inside(a) != inside(b)) {
+          const float t = cross(a, b);
+          SDL_Vertex m = a;
+          m.position = {a.position.x + (b.position.x - a.position.x) * t, a.position.y + (b.position.y - a.position.y) * t};
+          m.tex_coord = {a.tex_coord.x + (b.tex_coord.x - a.tex_coord.x) * t,
+                         a.tex_coord.y + (b.tex_coord.y - a.tex_coord.y) * t};
+          next.push_back(m);
+        }
+      }
+      poly.swap(next);
+    };
+    for (int axis = 0; axis < 2 && !poly.empty(); ++axis) {
+      auto at = [axis](const SDL_Vertex& p) { return axis == 0 ? p.position.x : p.position.y; };
+      clip([&](const SDL_Vertex& p) { return at(p) >= lo[axis]; },
+           [&](const SDL_Vertex& a, const SDL_Vertex& b) { return (lo[axis] - at(a)) / (at(b) - at(a)); });
+      if (poly.empty()) break;
+      clip([&](const SDL_Vertex& p) { return at(p) <= hi[axis]; },
+           [&](const SDL_Vertex& a, const SDL_Vertex& b) { return (hi[axis] - at(a)) / (at(b) - at(a)); });
+    }
+    if (poly.size() < 3) return;  // wholly outside
+    indices_.clear();
+    for (int i = 1; i + 1 < static_cast<int>(poly.size()); ++i) indices_.insert(indices_.end(), {0, i, i + 1});
+    SDL_RenderGeometry(host_.r, tex.get(), poly.data(), static_cast<int>(poly.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
+    return;
+  }
   SDL_RenderGeometry(host_.r, tex.get(), v, 4, kIdx, 6);
 }
 

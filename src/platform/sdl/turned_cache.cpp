@@ -52,7 +52,7 @@ bool TurnedCache::draw(const Texture& tex, const SDL_FPoint* c, unsigned rgba, b
   // One pixel to spare on every side, so rounding never clips an edge.
   const int w = static_cast<int>(std::ceil(std::abs(qux) + std::abs(qvx))) + 2;
   const int h = static_cast<int>(std::ceil(std::abs(quy) + std::abs(qvy))) + 2;
-  if (w > maxTexture || h > maxTexture) return false;
+  if (w > maxTexture || h > maxTexture || w > kSafeSide || h > kSafeSide) return false;
 
   // Draws the quad into the top-left w x h of `target`, copied as it is, alpha and all:
   // blending here would darken the soft edges twice.

@@ -20,6 +20,9 @@ class TurnedCache {
   static constexpr float kStepDegrees = 0.5f;
   static constexpr std::size_t kBudgetBytes = 48u << 20;
   static constexpr std::size_t kMaxTextures = 96;
+  /// SDL's software triangles overflow beyond about this many pixels from their target's
+  /// origin: a turned sprite larger than this is drawn by the caller, cut to the view.
+  static constexpr int kSafeSide = 2048;
 
   /// Called once a frame before drawing: an angle asked for in the last frame and again in
   /// this one is kept.

@@ -293,6 +293,22 @@ TEST_F(RenderTest, FlipPivotTintAndScaleShapeTheQuad) {
   EXPECT_EQ(at({1.5f, 1.5f}), kRed);
 }
 
+TEST_F(RenderTest, ATurnedSpriteManyScreensLargeCoversTheScreen) {
+  // Far past what SDL's software triangles take (it was left unfilled, or crashed): cut to
+  // the view first, it is drawn whole.
+  for (const float scale : {40.0f, 100.0f}) {
+    SCOPED_TRACE(scale);
+    GameObject& o = sprite("big", "halves");  // red left half, blue right half
+    o.transform().setLocalScale({scale, scale, 1});
+    o.transform().setLocalEuler({0, 0, 30});
+    drawFrame();
+    // The line between the halves runs through the centre, turned with the sprite.
+    EXPECT_EQ(at({-2, 0, 0}), kRed);
+    EXPECT_EQ(at({2, 0, 0}), kBlue);
+    o.setActive(false);
+  }
+}
+
 TEST_F(RenderTest, HiddenOrInactiveSpritesAreNotDrawn) {
   GameObject& parent = engine_->create("parent");
   GameObject& child = sprite("child", "red", {1, 0});
