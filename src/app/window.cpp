@@ -238,7 +238,7 @@ int runWindow(const Options& o) {
   renderer->setAsync(true);
   // The loading screen comes back between every two scenes: its art stays rather than being
   // rasterised again each time (its full-screen background alone takes a fifth of a second).
-  engine->addSceneLoadedListener([&renderer](Engine& e) { renderer->sceneChanged(e.sceneName() == kLoadingScene); });
+  engine->addSceneLoadedListener([&renderer](Engine& e) { renderer->sceneChanged(e.sceneName() == kLoadingScene, &e); });
   std::string preparedFor;
   auto prepareNext = [&] {
     if (engine->sceneName() != kLoadingScene) {
@@ -268,7 +268,7 @@ int runWindow(const Options& o) {
   // opens on textures of their drawn size, none made twice.
   if (const SceneData* first = engine->catalogue().find(engine->sceneName())) {
     renderer->prepare(*first, *engine);
-    renderer->waitPrepared();
+    renderer->waitForWorker();
     audio.preload(clipsOf(*first));
   }
 

@@ -34,7 +34,9 @@ SdlAudio::SdlAudio(const AssetCatalogue& assets) : assets_(assets) {
     return;
   }
   subsystem_ = true;
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  // The game's clips are mono at 22.05 kHz: mixed as they are, a clip in memory is its file's
+  // size and loads without resampling; the device converts the mix once, as it plays.
+  if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 1, 512) != 0) {
     pendingWarning_ = "no audio device (" + sdlError() + "): the game runs silent";
     return;
   }

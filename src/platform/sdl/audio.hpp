@@ -39,6 +39,8 @@ class SdlAudio : public AudioOut {
   bool voicePlaying(std::uint64_t voice) const;
 
   static constexpr int kMaxChannels = 64;
+  /// The mix's rate: the clips' own (mono, 16 bit).
+  static constexpr int kRate = 22050;
   /// Clips longer than this stream from their file through the mixer's one music channel:
   /// decoded whole at the device's rate a minute of music would take 10 MB and a stall.
   static constexpr double kStreamSeconds = 8;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "platform/sdl/sdl_util.hpp"
 
@@ -63,6 +64,16 @@ Renderer::Renderer(SDL_Renderer* target, const AssetCatalogue& assets, const Set
 }
 
 Renderer::~Renderer() = default;
+
+void Renderer::sceneChanged(bool keepArt, const Engine* loaded) {
+  if (!loaded) return sprites_.sceneChanged(keepArt);
+  std::unordered_set<std::string> shown;
+  loaded->forEachObject([&](const GameObject& o) {
+    for (const auto& c : o.components())
+      if (c->type() == ComponentType::Sprite) shown.insert(static_cast<const SpriteRenderer&>(*c).sprite());
+  });
+  sprites_.sceneChanged(keepArt, &shown);
+}
 
 int Renderer::outputWidth() const {
   int w = 0, h = 0;
@@ -169,10 +180,10 @@ void Renderer::quad(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool
   SDL_SetTextureBlendMode(tex.get(), tex.opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   float u0 = flipX ? 1.0f : 0.0f, u1 = flipX ? 0.0f : 1.0f, v0 = 0, v1 = 1;
   SDL_FPoint q[4] = {c[0], c[1], c[2], c[3]};
-  // SDL copies an upright quad through a surface of its whole size, on screen or not: one far
-  // bigger than the view (a sprite zoomed in) is first cut to a margin around the view, its
-  // texture coordinates with it, so it costs what the view does.
-  const float margin = 2 * std::max(halfW_, halfH_);
+  // SDL copies a scaled upright quad through a surface of its whole size, on screen or not: one
+  // reaching beyond the view (a sprite zoomed in) is first cut to a small margin around it,
+  // its texture coordinates with it, so it costs what the view does.
+  const float margin = 64;
   auto cut = [](float a, float b, float lo, float hi, float& ta, float& tb) {
     // The part of the side a..b within lo..hi, as fractions of the side.
     const float d = b - a;
@@ -290,29 +301,31 @@ void Renderer::prepare(const SceneData& scene, const Engine& engine) {
   host_.targetH = h;
   std::vector<SpriteCache::Want> wants;
   std::vector<const ObjectSpec*> chain;
-  auto walk = [&](auto&& self, const ObjectSpec& o) -> void {
-    // What starts hidden (a dialog, the grown-ups' gate) is made when it first shows: some of
-    // it is far bigger than the screen, and most scenes never show it.
-    if (!o.active) return;
+  const float screen = 4 * halfW_ * halfH_;
+  auto walk = [&](auto&& self, const ObjectSpec& o, bool hidden) -> void {
+    hidden = hidden || !o.active;
     chain.push_back(&o);
     // Multiplied from the object up, as Transform::worldMatrix does: the same sizes to the pixel.
     Affine m = Affine::trs(o.pos, o.rot, o.scale);
     for (auto p = chain.rbegin() + 1; p != chain.rend(); ++p) m = Affine::trs((*p)->pos, (*p)->rot, (*p)->scale) * m;
     for (const auto& c : o.components) {
       const auto* s = dynamic_cast<const SpriteRenderer*>(c.get());
-      if (!s || s->sprite().empty() || !s->visible()) continue;
+      if (!s || s->sprite().empty()) continue;
       Vec3 size = s->size();
       if (size.x == 0 && size.y == 0)
         if (auto n = engine.assets().spriteSize(s->sprite())) size = {n->first, n->second, 0};
       SpriteCache::Want want{s->sprite()};
       if (!spriteNeeds(m, size, s->pivot(), want.needW, want.needH, want.exact, want.crop)) continue;
+      // What starts hidden (a panel the scene opens with, a dialog) is made too, unless it is
+      // larger than the screen: the grown-ups' gate's shade is many screens large.
+      if ((hidden || !s->visible()) && want.needW * want.needH > screen) continue;
       if (s->flipX()) want.crop = {};  // drawn mirrored: made whole
       wants.push_back(std::move(want));
     }
-    for (const ObjectSpec& child : o.children) self(self, child);
+    for (const ObjectSpec& child : o.children) self(self, child, hidden);
     chain.pop_back();
   };
-  for (const ObjectSpec& o : scene.objects) walk(walk, o);
+  for (const ObjectSpec& o : scene.objects) walk(walk, o, false);
   sprites_.prepare(wants);
 }
 

@@ -40,12 +40,14 @@ class Renderer {
   void prepare(const SceneData& scene, const Engine& engine);
   /// Whether all that prepare asked for is ready.
   bool prepared() { return sprites_.prepared(); }
-  /// Waits for what prepare asked for; the next frame draws with it.
-  void waitPrepared() { sprites_.waitPrepared(); }
+  /// Waits until the worker has made all it was asked for; the next frame draws with it.
+  void waitForWorker() { sprites_.waitForWorker(); }
   /// A scene was loaded: after its first frame, the sprite textures neither it drew nor
   /// prepare made for it are dropped. With `keepArt` what it draws stays for the scenes after
   /// it (see SpriteCache::sceneChanged).
-  void sceneChanged(bool keepArt = false) { sprites_.sceneChanged(keepArt); }
+  /// Given the engine the scene was loaded in, the old scene's art of sprites the new one does
+  /// not carry goes at once, before the new scene's first frame.
+  void sceneChanged(bool keepArt = false, const Engine* loaded = nullptr);
   /// Rasterising time a frame may spend on sprites that already have a texture near their
   /// size (0: no limit, the default). See SpriteCache::setFrameBudget.
   void setFrameBudget(double seconds) { sprites_.setFrameBudget(seconds); }

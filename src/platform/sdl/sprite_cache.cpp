@@ -23,6 +23,8 @@ namespace {
 // Sprite textures come in quarter-octave steps (about 19% apart): a zoom or a resize gets a
 // sharp texture again, while a scale tween only re-rasterises a handful of times.
 constexpr float kStepsPerOctave = 4;
+// A first picture of large art is made this many steps smaller (a quarter of each side).
+constexpr int kSmallerSteps = 8;
 
 double seconds(Uint64 from) {
   return static_cast<double>(SDL_GetPerformanceCounter() - from) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -89,7 +91,13 @@ std::optional<std::string> croppedSvg(const std::filesystem::path& file, std::pa
   return svg.substr(0, open) + std::regex_replace(tag, kAttr, "") + part + svg.substr(close);
 }
 
-SpriteCache::~SpriteCache() { stopWorker(); }
+SpriteCache::SpriteCache(TextureHost& host, const AssetCatalogue& assets)
+    : host_(host), assets_(assets), rasterFormat_(SDL_AllocFormat(SDL_PIXELFORMAT_RGBA32)) {}
+
+SpriteCache::~SpriteCache() {
+  stopWorker();
+  if (rasterFormat_) SDL_FreeFormat(rasterFormat_);
+}
 
 void SpriteCache::beginFrame() {
   exactBudget_ = kExactPerFrame;
@@ -118,13 +126,18 @@ void SpriteCache::beginFrame() {
     });
     if (have) continue;
     // Prepared art is kept for the scene being prepared for: the one after the current.
-    store(st, std::move(d.raster), job.bucket, job.exact, crop, job.prepared ? scene_ + 1 : scene_, false);
-    if (!job.prepared && job.exact.first > 0) replaced_.push_back(job.sprite);
+    const Texture* t =
+        store(st, std::move(d.raster), job.bucket, job.exact, crop, job.prepared ? scene_ + 1 : scene_, false);
+    if (job.prepared || !t) continue;
+    // Not drawn yet: if this frame does not draw it either, the sprite has moved on and it goes.
+    st.entries.back().t.lastUsed = 0;
+    replaced_.push_back(job.sprite);
   }
 }
 
 void SpriteCache::endFrame() {
-  // A size that held, made by the worker: the sprite's sizes this frame did not draw go.
+  // A size the worker made for a sprite drawn now: its sizes this frame did not draw go (the
+  // one drawn meanwhile, a first small picture, or the new one when the sprite has moved on).
   for (const std::string& name : replaced_) {
     auto it = sprites_.find(name);
     if (it == sprites_.end()) continue;
@@ -146,10 +159,19 @@ void SpriteCache::endFrame() {
   }
 }
 
-void SpriteCache::sceneChanged(bool keepArt) {
+void SpriteCache::sceneChanged(bool keepArt, const std::unordered_set<std::string>* shown) {
   ++scene_;
   sceneStarted_ = true;
   keepScene_ = keepArt;
+  if (!shown) return;
+  for (auto& [name, s] : sprites_) {
+    if (shown->count(name)) continue;
+    std::erase_if(s.entries, [&](Entry& e) {
+      if (e.scene >= scene_ || e.kept) return false;  // prepared for this scene, or kept
+      drop(e.t);
+      return true;
+    });
+  }
 }
 
 SpriteCache::Sprite& SpriteCache::find(Frame* frame, const std::string& sprite) {
@@ -214,11 +236,17 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
       if (e.exact == exact && e.t.crop == crop) return use(e);
     // Made at once: waiting for the size to hold would first make a texture of all of it. A
     // crop that moved again within a few frames (art panning) waits on the shared steps.
-    if (st.cropMade == 0 || st.cropMade + kSteadyFrames <= host_.frame) {
-      if (async_) {
+    if (async_) {
+      if (st.cropMade == 0 || st.cropMade + kSteadyFrames <= host_.frame) {
         st.cropMade = host_.frame;
         ask(sprite, st, 0, exact, crop);
-      } else if (exactBudget_ > 0) {
+      }
+      // Meanwhile the nearest whole texture, or a small one made now: never all of it at size.
+      if (Entry* near = nearest(st, needW, needH)) return use(*near);
+      return rasterise(frame, sprite, st, std::max(-64, bucketFor(st, needW, needH) - kSmallerSteps), {0, 0});
+    }
+    if (st.cropMade == 0 || st.cropMade + kSteadyFrames <= host_.frame) {
+      if (exactBudget_ > 0) {
         --exactBudget_;
         st.cropMade = host_.frame;
         if (const Texture* t = rasterise(frame, sprite, st, 0, exact, crop)) return t;
@@ -263,7 +291,7 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
   }
   if (async_ && needW * needH > kQuickPixels) {
     // Shown for the first time, and large: a small picture at once, sharp a few frames later.
-    const int small = std::max(-64, bucket - 2 * static_cast<int>(kStepsPerOctave));
+    const int small = std::max(-64, bucket - kSmallerSteps);
     if (const Texture* t = rasterise(frame, sprite, st, small, {0, 0})) {
       ask(sprite, st, bucket, {0, 0}, {});
       return t;
@@ -457,11 +485,9 @@ void SpriteCache::workerLoop() {
 
 bool SpriteCache::prepared() { return pending_ == 0; }
 
-void SpriteCache::waitPrepared() {
+void SpriteCache::waitForWorker() {
   std::unique_lock lock(mutex_);
-  idle_.wait(lock, [&] {
-    return busy_ == 0 && std::none_of(queue_.begin(), queue_.end(), [](const Job& j) { return j.prepared; });
-  });
+  idle_.wait(lock, [&] { return busy_ == 0 && queue_.empty(); });
 }
 
 void SpriteCache::stopWorker() {

@@ -11,11 +11,14 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "platform/services/services.hpp"
 #include "platform/sdl/texture.hpp"
+
+struct SDL_PixelFormat;
 
 namespace snack {
 
@@ -28,7 +31,7 @@ std::optional<std::string> croppedSvg(const std::filesystem::path& file, std::pa
 
 class SpriteCache {
  public:
-  SpriteCache(TextureHost& host, const AssetCatalogue& assets) : host_(host), assets_(assets) {}
+  SpriteCache(TextureHost& host, const AssetCatalogue& assets);
   ~SpriteCache();
   SpriteCache(const SpriteCache&) = delete;
   SpriteCache& operator=(const SpriteCache&) = delete;
@@ -78,15 +81,18 @@ class SpriteCache {
   void prepare(const std::vector<Want>& wants);
   /// Whether every prepared sprite is a texture by now.
   bool prepared();
-  /// Waits until the worker has rasterised all that prepare asked for; the next frame takes
-  /// it in.
-  void waitPrepared();
+  /// Waits until the worker has rasterised all it was asked for (prepared art and the frames'
+  /// asks); the next frame takes it in.
+  void waitForWorker();
 
   /// A new scene starts: after its first frame, every texture neither it used nor prepared
   /// for it is dropped. With `keepArt`, what this scene draws is kept through the scenes
   /// after it (the loading screen, which comes back between every two scenes); only the
   /// budget drops it.
-  void sceneChanged(bool keepArt = false);
+  /// `shown`, when given, names every sprite the new scene's objects carry: the old scene's
+  /// textures of other sprites go at once, before its first frame, so the two scenes' art is
+  /// never held together.
+  void sceneChanged(bool keepArt = false, const std::unordered_set<std::string>* shown = nullptr);
 
   /// Whether the sprite has textures and none of them has a see-through pixel.
   bool opaque(const std::string& sprite) const;
@@ -179,6 +185,9 @@ class SpriteCache {
   bool keepScene_ = false;  // the current scene's art stays after it
 
   bool async_ = false;
+  // SDL shares one format record among the surfaces of a layout: held from here, the game
+  // thread makes it, and the worker's pictures share it rather than the worker making it.
+  SDL_PixelFormat* rasterFormat_ = nullptr;
 
   // One worker rasterises, in the order asked (a frame's asks before prepared art); the game
   // thread makes the textures when a frame takes the pictures in.

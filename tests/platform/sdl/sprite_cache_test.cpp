@@ -62,7 +62,7 @@ class SpriteCacheTest : public ::testing::Test {
     target_ = std::make_unique<OffscreenRenderer>(*assets_, Settings{}, kSize, kSize);
     // As the window does: a load tells the renderer its scene changed.
     engine_->addSceneLoadedListener(
-        [this](Engine& e) { target_->renderer().sceneChanged(e.sceneName() == keptScene_); });
+        [this](Engine& e) { target_->renderer().sceneChanged(e.sceneName() == keptScene_, dropAtLoad_ ? &e : nullptr); });
   }
   void TearDown() override {
     target_.reset();
@@ -92,6 +92,7 @@ class SpriteCacheTest : public ::testing::Test {
 
   static fs::path dir_;
   std::string keptScene_;  // the scene whose art stays, as the window's loading screen
+  bool dropAtLoad_ = false;  // as the window: the old scene's other art goes before the first frame
   BehaviourRegistry registry_;
   std::unique_ptr<AssetCatalogue> assets_;
   std::unique_ptr<Engine> engine_;
@@ -126,6 +127,18 @@ TEST_F(SpriteCacheTest, LeavingASceneDropsTheArtOnlyItDrew) {
   EXPECT_EQ(renderer().spriteTextures("green"), 1u);
   draw(Renderer::kSteadyFrames + 3);
   EXPECT_EQ(renderer().spriteBytes(), (80u * 80 + 40u * 40) * 4);
+}
+
+TEST_F(SpriteCacheTest, TheTwoScenesArtIsNeverHeldTogether) {
+  dropAtLoad_ = true;
+  engine_->loadSceneNow(sceneOf("A", {{"r", "red", 1.3f}, {"b", "blue", 2}}));
+  draw(Renderer::kSteadyFrames + 3);
+  engine_->loadSceneNow(sceneOf("B", {{"b", "blue", 2}, {"g", "green", 1}}));
+  // Before B's first frame: A's own art is gone, the art both show stays.
+  EXPECT_EQ(renderer().spriteTextures("red"), 0u);
+  EXPECT_EQ(renderer().spriteTextures("blue"), 1u);
+  EXPECT_EQ(draw(), 1);  // only the green square is made
+  EXPECT_EQ(renderer().spriteTextures("blue"), 1u);
 }
 
 TEST_F(SpriteCacheTest, APreparedSceneStartsWithoutRasterisingAndKeepsItsArt) {
@@ -202,7 +215,9 @@ TEST_F(SpriteCacheTest, WithTheWorkerAGrowingSpriteNeverWaitsForItsNewSize) {
   // The worker's pictures come in later frames; held, the size gets its exact texture, and
   // the sprite keeps one.
   ASSERT_TRUE(drawUntilSize("red", {160, 160}));
+  renderer().waitForWorker();  // a step asked for on the way may still come: it goes undrawn
   draw(2);
+  EXPECT_EQ(renderer().spriteTextureSize("red"), (std::pair{160, 160}));
   EXPECT_EQ(renderer().spriteTextures("red"), 1u);
 }
 
