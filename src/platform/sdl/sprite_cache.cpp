@@ -126,11 +126,28 @@ void SpriteCache::beginFrame() {
     });
     if (have) continue;
     // Prepared art is kept for the scene being prepared for: the one after the current.
-    store(st, std::move(d.raster), job.bucket, job.exact, crop, job.prepared ? scene_ + 1 : scene_, false);
+    const Texture* t =
+        store(st, std::move(d.raster), job.bucket, job.exact, crop, job.prepared ? scene_ + 1 : scene_, false);
+    if (job.prepared || !t) continue;
+    // Not drawn yet: if this frame does not draw it either, the sprite has moved on and it goes.
+    st.entries.back().t.lastUsed = 0;
+    replaced_.push_back(job.sprite);
   }
 }
 
 void SpriteCache::endFrame() {
+  // A size the worker made for a sprite drawn now: its sizes this frame did not draw go (the
+  // one drawn meanwhile, a first small picture, or the new one when the sprite has moved on).
+  for (const std::string& name : replaced_) {
+    auto it = sprites_.find(name);
+    if (it == sprites_.end()) continue;
+    std::erase_if(it->second.entries, [&](Entry& e) {
+      if (e.t.lastUsed >= host_.frame) return false;
+      drop(e.t);
+      return true;
+    });
+  }
+  replaced_.clear();
   if (!sceneStarted_) return;
   sceneStarted_ = false;
   for (auto& [name, s] : sprites_) {
@@ -199,23 +216,12 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
                                 std::pair<int, int> exact, Crop crop) {
   Sprite& st = find(&frame, sprite);
   if (st.failed) return nullptr;
-  auto use = [&](Entry& e) -> const Texture* {
+  auto use = [&](Entry& e) {
     e.t.lastUsed = host_.frame;
     e.scene = scene_;
     e.kept = e.kept || keepScene_;
     st.lastSize = {e.t.w, e.t.h};
-    if (!async_ || st.entries.size() == 1) return &e.t;
-    // The worker's sizes come and go as a sprite moves: those not drawn for a while go, so a
-    // pulse keeps the few sizes it comes back to and a sprite that settled keeps one.
-    const std::uint64_t id = e.t.id;
-    std::erase_if(st.entries, [&](Entry& other) {
-      if (other.t.id == id || other.t.lastUsed + kSpareFrames >= host_.frame) return false;
-      drop(other.t);
-      return true;
-    });
-    for (const auto& kept : st.entries)
-      if (kept.t.id == id) return &kept.t;
-    return nullptr;  // not reached: the texture drawn is never one that goes
+    return &e.t;
   };
   if (st.art.raster) {
     if (!st.entries.empty()) return use(st.entries.front());

@@ -43,9 +43,6 @@ class SpriteCache {
   /// Art drawn for the first time at up to this many pixels is made whole at once even with
   /// setAsync (a millisecond or two); larger art gets a small picture first.
   static constexpr float kQuickPixels = 256.0f * 256.0f;
-  /// With setAsync, a sprite's texture not drawn for this many frames goes when another of
-  /// its textures is drawn.
-  static constexpr std::uint64_t kSpareFrames = 120;
 
   /// Takes in the art rasterised ahead (see prepare) and starts the frame's counts.
   void beginFrame();
@@ -203,6 +200,7 @@ class SpriteCache {
   bool stopping_ = false;   // guarded by mutex_
   std::size_t pending_ = 0;     // prepared jobs not yet taken in
   std::vector<Job> asked_;      // a frame's asks not yet taken in
+  std::vector<std::string> replaced_;  // sprites given a size that held by the worker this frame
 };
 
 }  // namespace snack

@@ -211,15 +211,12 @@ TEST_F(SpriteCacheTest, WithTheWorkerAGrowingSpriteNeverWaitsForItsNewSize) {
   // Twice the size: the frame draws the old texture scaled and makes nothing itself.
   r->transform().setLocalScale({4, 4, 1});
   EXPECT_EQ(draw(), 0);
-  const auto meanwhile = renderer().spriteTextureSize("red");
-  ASSERT_TRUE(meanwhile);
-  EXPECT_LE(meanwhile->first, 85);  // one it had: the exact 80 or the step above it
+  EXPECT_EQ(renderer().spriteTextureSize("red"), (std::pair{80, 80}));
   // The worker's pictures come in later frames; held, the size gets its exact texture, and
   // the sprite keeps one.
   ASSERT_TRUE(drawUntilSize("red", {160, 160}));
-  // A step asked for on the way may still come; the sizes not drawn go after a while.
-  renderer().waitForWorker();
-  draw(static_cast<int>(SpriteCache::kSpareFrames) + 2);
+  renderer().waitForWorker();  // a step asked for on the way may still come: it goes undrawn
+  draw(2);
   EXPECT_EQ(renderer().spriteTextureSize("red"), (std::pair{160, 160}));
   EXPECT_EQ(renderer().spriteTextures("red"), 1u);
 }
