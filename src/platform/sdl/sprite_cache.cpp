@@ -436,14 +436,12 @@ void SpriteCache::prepare(const std::vector<Want>& wants) {
     } else {
       job.bucket = bucketFor(st, w.needW, w.needH);
     }
-    auto same = [&](const Job& j) {
-      return j.sprite == job.sprite && j.exact == job.exact && j.crop == job.crop && j.bucket == job.bucket;
-    };
     const bool have = std::any_of(st.entries.begin(), st.entries.end(), [&](const Entry& e) {
       return job.exact.first > 0 ? e.exact == job.exact && e.t.crop == job.crop
                                  : e.exact.first == 0 && e.bucket == job.bucket;
     });
-    if (!have && std::none_of(jobs.begin(), jobs.end(), same)) jobs.push_back(std::move(job));
+    if (!have && std::none_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.sameAs(job); }))
+      jobs.push_back(std::move(job));
   }
   sprites_.erase("");
   for (Job& j : jobs) j.prepared = true;
