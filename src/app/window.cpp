@@ -239,6 +239,11 @@ int runWindow(const Options& o) {
   // The loading screen comes back between every two scenes: its art stays rather than being
   // rasterised again each time (its full-screen background alone takes a fifth of a second).
   engine->addSceneLoadedListener([&renderer](Engine& e) { renderer->sceneChanged(e.sceneName() == kLoadingScene, &e); });
+  // A scene's art and sounds, made ready before it shows.
+  auto prepareScene = [&](const SceneData& scene) {
+    renderer->prepare(scene, *engine);
+    audio.preload(clipsOf(scene));
+  };
   std::string preparedFor;
   auto prepareNext = [&] {
     if (engine->sceneName() != kLoadingScene) {
@@ -249,10 +254,7 @@ int runWindow(const Options& o) {
     const std::string next = GameManager::Instance().Scene_name.value_or("MainMenu");
     if (next == preparedFor) return;
     preparedFor = next;
-    if (const SceneData* scene = engine->catalogue().find(next)) {
-      renderer->prepare(*scene, *engine);
-      audio.preload(clipsOf(*scene));
-    }
+    if (const SceneData* scene = engine->catalogue().find(next)) prepareScene(*scene);
   };
 
   std::optional<Screenshots> shots;
@@ -267,9 +269,8 @@ int runWindow(const Options& o) {
   // The first scene's art at the sizes its first frame draws, before that frame: the game
   // opens on textures of their drawn size, none made twice.
   if (const SceneData* first = engine->catalogue().find(engine->sceneName())) {
-    renderer->prepare(*first, *engine);
+    prepareScene(*first);
     renderer->waitForWorker();
-    audio.preload(clipsOf(*first));
   }
 
   std::optional<ScriptRunner> runner;

@@ -257,13 +257,12 @@ void Renderer::quad(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool
   SDL_RenderGeometry(host_.r, tex.get(), v, 4, kIdx, 6);
 }
 
-bool Renderer::spriteNeeds(const Affine& m, Vec3 size, Vec3 p, float& needW, float& needH,
-                           std::pair<int, int>& exact, Crop& crop) const {
+bool Renderer::spriteNeeds(const Affine& m, Vec3 size, Vec3 p, bool flipX, float& needW, float& needH,
+                           std::pair<int, int>& exact, Crop& crop, SDL_FPoint* c) const {
   // Column lengths ignore rotation, so a coin spinning about y keeps its texture.
   needW = std::abs(size.x) * columnLength(m, 0) * ppu_;
   needH = std::abs(size.y) * columnLength(m, 1) * ppu_;
   if (!(needW >= 0.25f && needH >= 0.25f && needW < kMaxScreen && needH < kMaxScreen)) return false;
-  SDL_FPoint c[4];
   corners(m, -p.x * size.x, -p.y * size.y, (1 - p.x) * size.x, (1 - p.y) * size.y, c);
   if (!onScreenScale(c)) return false;
   // The software renderer copies an upright quad as a rectangle, and fastest of all when the
@@ -273,9 +272,9 @@ bool Renderer::spriteNeeds(const Affine& m, Vec3 size, Vec3 p, float& needW, flo
   if (!(host_.software && isUpright(c))) return true;
   exact = {pixels(std::abs(c[1].x - c[0].x)), pixels(std::abs(c[3].y - c[0].y))};
   // Art with more pixels than the screen (a backdrop made for every screen shape) is made
-  // only as far as it shows: the part on screen, at its drawn size.
+  // only as far as it shows: the part on screen, at its drawn size (mirrored art whole).
   const float W = 2 * halfW_, H = 2 * halfH_;
-  if (static_cast<float>(exact.first) * static_cast<float>(exact.second) > W * H && c[1].x > c[0].x &&
+  if (!flipX && static_cast<float>(exact.first) * static_cast<float>(exact.second) > W * H && c[1].x > c[0].x &&
       c[3].y > c[0].y) {
     const float sx = static_cast<float>(exact.first) / (c[1].x - c[0].x);
     const float sy = static_cast<float>(exact.second) / (c[3].y - c[0].y);
@@ -315,11 +314,12 @@ void Renderer::prepare(const SceneData& scene, const Engine& engine) {
       if (size.x == 0 && size.y == 0)
         if (auto n = engine.assets().spriteSize(s->sprite())) size = {n->first, n->second, 0};
       SpriteCache::Want want{s->sprite()};
-      if (!spriteNeeds(m, size, s->pivot(), want.needW, want.needH, want.exact, want.crop)) continue;
+      SDL_FPoint at[4];
+      if (!spriteNeeds(m, size, s->pivot(), s->flipX(), want.needW, want.needH, want.exact, want.crop, at))
+        continue;
       // What starts hidden (a panel the scene opens with, a dialog) is made too, unless it is
       // larger than the screen: the grown-ups' gate's shade is many screens large.
       if ((hidden || !s->visible()) && want.needW * want.needH > screen) continue;
-      if (s->flipX()) want.crop = {};  // drawn mirrored: made whole
       wants.push_back(std::move(want));
     }
     for (const ObjectSpec& child : o.children) self(self, child, hidden);
@@ -334,11 +334,9 @@ void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
   float needW = 0, needH = 0;
   std::pair<int, int> exact{0, 0};
   Crop crop;
-  if (!spriteNeeds(m, s.size(), s.pivot(), needW, needH, exact, crop)) return;
-  if (s.flipX()) crop = {};
-  const Vec3 size = s.size(), p = s.pivot();
   SDL_FPoint c[4];
-  corners(m, -p.x * size.x, -p.y * size.y, (1 - p.x) * size.x, (1 - p.y) * size.y, c);
+  if (!spriteNeeds(m, s.size(), s.pivot(), s.flipX(), needW, needH, exact, crop, c)) return;
+  const Vec3 size = s.size(), p = s.pivot();
   // Wholly off screen (a dialog parked beside it): nothing to draw, nothing to make.
   const float left = std::min({c[0].x, c[1].x, c[2].x, c[3].x}), right = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
   const float top = std::min({c[0].y, c[1].y, c[2].y, c[3].y}), bottom = std::max({c[0].y, c[1].y, c[2].y, c[3].y});

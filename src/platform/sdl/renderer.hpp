@@ -94,9 +94,10 @@ class Renderer {
   void drawSprite(Engine& engine, const SpriteRenderer& s);
   void drawTextMesh(const TextMesh& t);
   void drawParticles(Engine& engine, const ParticleEffect& p);
-  /// The sizes drawSprite asks the cache for, and whether it would draw at all.
-  bool spriteNeeds(const Affine& m, Vec3 size, Vec3 pivot, float& needW, float& needH,
-                   std::pair<int, int>& exact, Crop& crop) const;
+  /// The sizes drawSprite asks the cache for, the part of it to make (none for mirrored art),
+  /// the quad's corners `c`, and whether it would draw at all.
+  bool spriteNeeds(const Affine& m, Vec3 size, Vec3 pivot, bool flipX, float& needW, float& needH,
+                   std::pair<int, int>& exact, Crop& crop, SDL_FPoint* c) const;
   void corners(const Affine& world, float x0, float y0, float x1, float y1, SDL_FPoint* out) const;
   void quad(const Texture& tex, const SDL_FPoint* corners, unsigned rgba, bool flipX);
 

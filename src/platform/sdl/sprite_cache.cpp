@@ -245,13 +245,11 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
       if (Entry* near = nearest(st, needW, needH)) return use(*near);
       return rasterise(frame, sprite, st, std::max(-64, bucketFor(st, needW, needH) - kSmallerSteps), {0, 0});
     }
-    if (st.cropMade == 0 || st.cropMade + kSteadyFrames <= host_.frame) {
-      if (exactBudget_ > 0) {
-        --exactBudget_;
-        st.cropMade = host_.frame;
-        if (const Texture* t = rasterise(frame, sprite, st, 0, exact, crop)) return t;
-        if (st.failed) return nullptr;
-      }
+    if ((st.cropMade == 0 || st.cropMade + kSteadyFrames <= host_.frame) && exactBudget_ > 0) {
+      --exactBudget_;
+      st.cropMade = host_.frame;
+      if (const Texture* t = rasterise(frame, sprite, st, 0, exact, crop)) return t;
+      if (st.failed) return nullptr;
     }
   } else if (exact.first > 0 && exact.second > 0 && exact.first <= maxTexture && exact.second <= maxTexture) {
     for (auto& e : st.entries)

@@ -234,18 +234,26 @@ class AudioTest : public ::testing::Test {
     assets_ = std::make_unique<AssetCatalogue>(dir_);
   }
   void TearDown() override {
+    audio_.reset();
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
+  /// The mixer on SDL's dummy driver; what it warns goes to warnings_.
+  SdlAudio& openDummy() {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    audio_ = std::make_unique<SdlAudio>(*assets_);
+    audio_->setWarn([this](const std::string& w) { warnings_.push_back(w); });
+    return *audio_;
+  }
   fs::path dir_;
   std::unique_ptr<AssetCatalogue> assets_;
+  std::unique_ptr<SdlAudio> audio_;
+  std::vector<std::string> warnings_;
 };
 
 TEST_F(AudioTest, EachVoicePlaysAndStopsOnItsOwn) {
-  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-  SdlAudio audio(*assets_);
-  std::vector<std::string> warnings;
-  audio.setWarn([&](const std::string& w) { warnings.push_back(w); });
+  SdlAudio& audio = openDummy();
+  std::vector<std::string>& warnings = warnings_;
   ASSERT_TRUE(audio.available());
   audio.play(1, "pop", 1, false);
   audio.play(2, "bell", 0.5f, true);
@@ -263,10 +271,8 @@ TEST_F(AudioTest, EachVoicePlaysAndStopsOnItsOwn) {
 }
 
 TEST_F(AudioTest, ALongClipStreamsAsAVoiceLikeAnyOther) {
-  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-  SdlAudio audio(*assets_);
-  std::vector<std::string> warnings;
-  audio.setWarn([&](const std::string& w) { warnings.push_back(w); });
+  SdlAudio& audio = openDummy();
+  std::vector<std::string>& warnings = warnings_;
   ASSERT_TRUE(audio.available());
   EXPECT_TRUE(audio.streams("tune"));
   EXPECT_FALSE(audio.streams("pop"));
@@ -292,10 +298,8 @@ TEST_F(AudioTest, ALongClipStreamsAsAVoiceLikeAnyOther) {
 }
 
 TEST_F(AudioTest, PreloadingLoadsTheNextScenesClipsAFewAFrame) {
-  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-  SdlAudio audio(*assets_);
-  std::vector<std::string> warnings;
-  audio.setWarn([&](const std::string& w) { warnings.push_back(w); });
+  SdlAudio& audio = openDummy();
+  std::vector<std::string>& warnings = warnings_;
   ASSERT_TRUE(audio.available());
   audio.preload({"pop", "tune", "bell", "pop", "nothere"});
   audio.preloadSome(0);  // no time to spare: still one clip, the first
@@ -313,8 +317,7 @@ TEST_F(AudioTest, PreloadingLoadsTheNextScenesClipsAFewAFrame) {
 }
 
 TEST_F(AudioTest, MoreVoicesThanChannelsDropTheExtraOnes) {
-  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-  SdlAudio audio(*assets_);
+  SdlAudio& audio = openDummy();
   ASSERT_TRUE(audio.available());
   int playing = 0;
   for (std::uint64_t v = 1; v <= SdlAudio::kMaxChannels + 10; ++v) audio.play(v, "pop", 1, true);
@@ -324,10 +327,8 @@ TEST_F(AudioTest, MoreVoicesThanChannelsDropTheExtraOnes) {
 }
 
 TEST_F(AudioTest, AMissingClipWarnsOnceAndStaysSilent) {
-  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-  SdlAudio audio(*assets_);
-  std::vector<std::string> warnings;
-  audio.setWarn([&](const std::string& w) { warnings.push_back(w); });
+  SdlAudio& audio = openDummy();
+  std::vector<std::string>& warnings = warnings_;
   for (int i = 0; i < 3; ++i) audio.play(5, "nothere", 1, false);
   EXPECT_FALSE(audio.voicePlaying(5));
   ASSERT_EQ(warnings.size(), 1u);
