@@ -238,7 +238,11 @@ int runWindow(const Options& o) {
   renderer->setAsync(true);
   // The loading screen comes back between every two scenes: its art stays rather than being
   // rasterised again each time (its full-screen background alone takes a fifth of a second).
-  engine->addSceneLoadedListener([&renderer](Engine& e) { renderer->sceneChanged(e.sceneName() == kLoadingScene, &e); });
+  bool sceneStarted = false;
+  engine->addSceneLoadedListener([&](Engine& e) {
+    renderer->sceneChanged(e.sceneName() == kLoadingScene, &e);
+    sceneStarted = true;
+  });
   // A scene's art and sounds, made ready before it shows.
   auto prepareScene = [&](const SceneData& scene) {
     renderer->prepare(scene, *engine);
@@ -300,6 +304,12 @@ int runWindow(const Options& o) {
       audio.preloadSome(kWindowPreloadBudget);
       window->setPointerBlocked(drawFrame(*renderer, *engine, &ads, cardClock));
       window->present();
+      // The old scene's art went with this frame, the new scene's first: the heap's pages it
+      // freed go back to the system, which glibc would otherwise keep.
+      if (sceneStarted) {
+        sceneStarted = false;
+        releaseFreedMemory();
+      }
       if (o.stats)
         stats.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count(),
                   engine->time(), engine->sceneName());

@@ -125,12 +125,12 @@ void Renderer::draw(Engine& engine) {
         break;
     }
   }
-  if (sprites_.bytes() + texts_.bytes() > kCacheBudgetBytes) {
-    // Only what has been idle for a while goes: the current scene's art stays put.
-    const std::uint64_t idle = host_.frame > kIdleFrames ? host_.frame - kIdleFrames : 0;
-    sprites_.evict(idle);
-    texts_.evict(idle);
-  }
+  const std::uint64_t idle = host_.frame > kIdleFrames ? host_.frame - kIdleFrames : 0;
+  // Texts not drawn for a while are over (a countdown's last number, a score before the
+  // last coin): each is a texture of its own and cheap to make again.
+  texts_.evict(idle);
+  // Only art idle for a while goes: the current scene's stays put.
+  if (sprites_.bytes() + texts_.bytes() > kCacheBudgetBytes) sprites_.evict(idle);
   sprites_.endFrame();
   turned_.trim();
   host_.stats.turnedKept = static_cast<int>(turned_.kept());
@@ -180,10 +180,17 @@ void Renderer::quad(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool
   SDL_SetTextureBlendMode(tex.get(), tex.opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   float u0 = flipX ? 1.0f : 0.0f, u1 = flipX ? 0.0f : 1.0f, v0 = 0, v1 = 1;
   SDL_FPoint q[4] = {c[0], c[1], c[2], c[3]};
-  // SDL copies a scaled upright quad through a surface of its whole size, on screen or not: one
-  // reaching beyond the view (a sprite zoomed in) is first cut to a small margin around it,
-  // its texture coordinates with it, so it costs what the view does.
-  const float margin = 64;
+  const bool upright = isUpright(c);
+  const float qw = std::abs(c[1].x - c[0].x), qh = std::abs(c[3].y - c[0].y);
+  // A stand-in magnified twice or more (a first small picture, art capped in size) is scaled
+  // by nearest pixel: for the few frames it shows, linear filtering a screenful costs a frame.
+  SDL_SetTextureScaleMode(tex.get(), upright && qw >= 2.0f * static_cast<float>(tex.w) &&
+                                             qh >= 2.0f * static_cast<float>(tex.h)
+                                         ? SDL_ScaleModeNearest
+                                         : SDL_ScaleModeLinear);
+  // SDL copies a scaled upright quad reaching beyond its target through a surface of the
+  // quad's whole size (a screenful allocated and filled each frame): one is first cut to the
+  // target, its texture coordinates with it. Pixel for pixel it clips on its own.
   auto cut = [](float a, float b, float lo, float hi, float& ta, float& tb) {
     // The part of the side a..b within lo..hi, as fractions of the side.
     const float d = b - a;
@@ -192,14 +199,20 @@ void Renderer::quad(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool
     ta = std::max(0.0f, t0);
     tb = std::min(1.0f, t1);
   };
-  if (isUpright(c) && (std::min(c[0].x, c[1].x) < -margin || std::max(c[0].x, c[1].x) > 2 * halfW_ + margin ||
-                       std::min(c[0].y, c[3].y) < -margin || std::max(c[0].y, c[3].y) > 2 * halfH_ + margin)) {
+  const float W = 2 * halfW_, H = 2 * halfH_;
+  const bool scaled = std::lround(qw) != tex.w || std::lround(qh) != tex.h;
+  if (upright && scaled &&
+      (std::min(c[0].x, c[1].x) < 0 || std::max(c[0].x, c[1].x) > W || std::min(c[0].y, c[3].y) < 0 ||
+       std::max(c[0].y, c[3].y) > H)) {
     float ta = 0, tb = 1, sa = 0, sb = 1;
-    if (c[1].x != c[0].x) cut(c[0].x, c[1].x, -margin, 2 * halfW_ + margin, ta, tb);
-    if (c[3].y != c[0].y) cut(c[0].y, c[3].y, -margin, 2 * halfH_ + margin, sa, sb);
+    if (c[1].x != c[0].x) cut(c[0].x, c[1].x, 0, W, ta, tb);
+    if (c[3].y != c[0].y) cut(c[0].y, c[3].y, 0, H, sa, sb);
     if (!(ta < tb && sa < sb)) return;  // wholly outside
-    const float xa = c[0].x + (c[1].x - c[0].x) * ta, xb = c[0].x + (c[1].x - c[0].x) * tb;
-    const float ya = c[0].y + (c[3].y - c[0].y) * sa, yb = c[0].y + (c[3].y - c[0].y) * sb;
+    // Rounding must not leave the cut a hair outside the target.
+    const float xa = std::clamp(c[0].x + (c[1].x - c[0].x) * ta, 0.0f, W);
+    const float xb = std::clamp(c[0].x + (c[1].x - c[0].x) * tb, 0.0f, W);
+    const float ya = std::clamp(c[0].y + (c[3].y - c[0].y) * sa, 0.0f, H);
+    const float yb = std::clamp(c[0].y + (c[3].y - c[0].y) * sb, 0.0f, H);
     q[0] = {xa, ya};
     q[1] = {xb, ya};
     q[2] = {xb, yb};

@@ -55,6 +55,7 @@ class Renderer {
   void setAsync(bool on) { sprites_.setAsync(on); }
   std::size_t spriteTextures(const std::string& sprite) const { return sprites_.textures(sprite); }
   std::size_t spriteBytes() const { return sprites_.bytes(); }
+  std::size_t textBytes() const { return texts_.bytes(); }
 
   /// Draws every active object's visible sprite, text and particles over a cleared target,
   /// with the engine's camera fitted to the target's pixel size. Does not present.

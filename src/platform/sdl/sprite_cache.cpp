@@ -8,10 +8,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "platform/core/frame.hpp"
 #include "platform/sdl/sdl_util.hpp"
@@ -25,6 +28,11 @@ namespace {
 constexpr float kStepsPerOctave = 4;
 // A first picture of large art is made this many steps smaller (a quarter of each side).
 constexpr int kSmallerSteps = 8;
+// A picture a frame has to wait for (the first small picture of a large backdrop: 20 ms on
+// one core) is drawn in this many bands at once, each on a thread of its own, when it has at
+// least this many pixels.
+constexpr int kFrameBands = 4;
+constexpr long kBandedPixels = 96 * 1024;
 
 double seconds(Uint64 from) {
   return static_cast<double>(SDL_GetPerformanceCounter() - from) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -267,9 +275,12 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
         c->lastFrame = now;
         ++c->frames;
       }
-      if (c->frames >= kSteadyFrames && async_ && nearest(st, needW, needH)) {
-        st.candidates.erase(c);
-        ask(sprite, st, 0, exact, {});
+      if (c->frames >= kSteadyFrames && async_) {
+        // Art with nothing to draw yet is being made by the worker already (asked below).
+        if (nearest(st, needW, needH)) {
+          st.candidates.erase(c);
+          ask(sprite, st, 0, exact, {});
+        }
       } else if (c->frames >= kSteadyFrames && exactBudget_ > 0 && !overBudget()) {
         --exactBudget_;
         st.candidates.erase(c);
@@ -286,6 +297,13 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
     // The nearest size it has, scaled, until the worker (or a later frame) makes this one.
     if (async_) ask(sprite, st, bucket, {0, 0}, {});
     return use(*near);
+  }
+  if (async_ && (overBudget() || std::any_of(asked_.begin(), asked_.end(),
+                                              [&](const Job& a) { return a.sprite == sprite; }))) {
+    // Shown for the first time in a frame that has made enough already (a scene opened
+    // straight from another): the worker makes it, and it shows a frame or two later.
+    ask(sprite, st, bucket, {0, 0}, {});
+    return nullptr;
   }
   if (async_ && needW * needH > kQuickPixels) {
     // Shown for the first time, and large: a small picture at once, sharp a few frames later.
@@ -362,6 +380,54 @@ SurfaceHandle SpriteCache::rasteriseSurface(const Art& art, int bucket, std::pai
   return surf;
 }
 
+SurfaceHandle SpriteCache::rasteriseInBands(const Art& art, int bucket, std::pair<int, int> exact, Crop crop) {
+  if (art.raster) return {};
+  // The whole picture's size, and the part of it wanted.
+  std::pair<int, int> full = exact;
+  if (full.first <= 0 || full.second <= 0) {
+    const int w = std::max(1, static_cast<int>(std::ceil(
+                                  art.nativeW * std::exp2(static_cast<float>(bucket) / kStepsPerOctave) - 1e-3f)));
+    full = {w, std::max(1, static_cast<int>(std::ceil(art.nativeH * static_cast<float>(w) / art.nativeW - 1e-3f)))};
+  }
+  const Crop part = crop.w > 0 ? crop : Crop{0, 0, full.first, full.second};
+  if (static_cast<long>(part.w) * part.h < kBandedPixels) return {};
+  const int bands = std::min(kFrameBands, part.h);
+  auto rowOf = [&](int band) { return part.h * band / bands; };
+  std::vector<SurfaceHandle> made(static_cast<std::size_t>(bands));
+  auto draw = [&](int band) {
+    const Crop rows{part.x, part.y + rowOf(band), part.w, rowOf(band + 1) - rowOf(band)};
+    const auto svg = croppedSvg(art.file, full, rows);
+    if (!svg) return;  // no viewBox or size to narrow: made whole by the caller
+    SurfaceHandle& out = made[static_cast<std::size_t>(band)];
+    if (SDL_RWops* rw = SDL_RWFromConstMem(svg->data(), static_cast<int>(svg->size()))) {
+      out.reset(IMG_LoadSizedSVG_RW(rw, rows.w, rows.h));
+      SDL_RWclose(rw);
+    }
+    if (out && (out->w != rows.w || out->h != rows.h)) out = fitTo(std::move(out), rows.w, rows.h);
+  };
+  std::vector<std::thread> helpers;
+  for (int band = 1; band < bands; ++band) {
+    try {
+      helpers.emplace_back(draw, band);
+    } catch (const std::system_error&) {
+      draw(band);  // no thread to be had: this one draws it
+    }
+  }
+  draw(0);
+  for (std::thread& t : helpers) t.join();
+  SurfaceHandle whole{SDL_CreateRGBSurfaceWithFormat(0, part.w, part.h, 32, SDL_PIXELFORMAT_RGBA32)};
+  if (!whole) return {};
+  for (int band = 0; band < bands; ++band) {
+    const SDL_Surface* b = made[static_cast<std::size_t>(band)].get();
+    if (!b || b->format->format != SDL_PIXELFORMAT_RGBA32) return {};
+    for (int y = 0; y < b->h; ++y)
+      std::memcpy(static_cast<Uint8*>(whole->pixels) + static_cast<std::ptrdiff_t>(rowOf(band) + y) * whole->pitch,
+                  static_cast<const Uint8*>(b->pixels) + static_cast<std::ptrdiff_t>(y) * b->pitch,
+                  static_cast<std::size_t>(part.w) * 4);
+  }
+  return whole;
+}
+
 SpriteCache::Raster SpriteCache::finish(SurfaceHandle surf) {
   Raster r;
   if (!surf) return r;
@@ -403,7 +469,9 @@ const Texture* SpriteCache::store(Sprite& st, Raster raster, int bucket, std::pa
 const Texture* SpriteCache::rasterise(Frame& frame, const std::string& sprite, Sprite& st, int bucket,
                                       std::pair<int, int> exact, Crop crop) {
   const Uint64 start = SDL_GetPerformanceCounter();
-  SurfaceHandle surf = rasteriseSurface(st.art, bucket, exact, crop);
+  // In the window the frame waits for it: drawn in bands at once when large.
+  SurfaceHandle surf = async_ ? rasteriseInBands(st.art, bucket, exact, crop) : SurfaceHandle{};
+  if (!surf) surf = rasteriseSurface(st.art, bucket, exact, crop);
   // A drawing that could not be cropped comes whole.
   if (surf && crop.w > 0 && (surf->w != crop.w || surf->h != crop.h)) crop = {};
   const Texture* t = surf ? store(st, finish(std::move(surf)), bucket, exact, crop, scene_, true) : nullptr;

@@ -51,7 +51,8 @@ class SpriteCache {
 
   /// The texture to draw the sprite with at about needW x needH pixels, or exactly `exact`
   /// pixels once that size has held (0 x 0: no exact size). Null for art that cannot be
-  /// drawn: it is reported once, as a warning on `frame`, and never tried again.
+  /// drawn: it is reported once, as a warning on `frame`, and never tried again; null too
+  /// while the worker makes art the frame had no time for (see setAsync).
   /// A `crop` (art larger than the screen) asks for only that part of it at the exact size,
   /// made at once; the texture's own crop says whether it holds only that part (a sprite
   /// whose crop changes from frame to frame is drawn whole from the shared steps instead).
@@ -60,7 +61,8 @@ class SpriteCache {
 
   /// In the window: a sprite drawn at a size it has no texture for, but with a texture of
   /// another size, is drawn with that one while the worker makes the new size; art drawn for
-  /// the first time is made at once (small first when large, the full size from the worker).
+  /// the first time is made at once (small first when large, the full size from the worker),
+  /// unless the frame has spent its budget: then it is not drawn until the worker has made it.
   /// Off (screenshots, tests): every size is made in the frame that first draws it.
   void setAsync(bool on) { async_ = on; }
 
@@ -158,6 +160,9 @@ class SpriteCache {
   Sprite& find(Frame* frame, const std::string& sprite);
   int bucketFor(const Sprite& st, float needW, float needH) const;
   static SurfaceHandle rasteriseSurface(const Art& art, int bucket, std::pair<int, int> exact, Crop crop);
+  /// The same picture drawn in bands at once on threads of their own; null when it is small,
+  /// not a drawing, or cannot be cut (the caller then makes it whole).
+  static SurfaceHandle rasteriseInBands(const Art& art, int bucket, std::pair<int, int> exact, Crop crop);
   const Texture* rasterise(Frame& frame, const std::string& sprite, Sprite& st, int bucket,
                            std::pair<int, int> exact, Crop crop = {});
   static Raster finish(SurfaceHandle surf);

@@ -8,6 +8,9 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace snack {
 
@@ -49,6 +52,12 @@ std::filesystem::path prefsFolder() {
   std::filesystem::path out(p);
   SDL_free(p);
   return out;
+}
+
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace snack

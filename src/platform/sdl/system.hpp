@@ -24,6 +24,10 @@ class SdlBrowser : public Browser {
 /// The user's data folder for the game (created if needed); empty when the system has none.
 std::filesystem::path prefsFolder();
 
+/// Hands the heap's free pages back to the system (glibc keeps them otherwise): called once a
+/// scene's first frame has dropped the old scene's art.
+void releaseFreedMemory();
+
 /// Whether the address is a web page this game may hand to the system browser.
 bool isWebAddress(const std::string& url);
 

@@ -293,19 +293,29 @@ TEST_F(RenderTest, FlipPivotTintAndScaleShapeTheQuad) {
   EXPECT_EQ(at({1.5f, 1.5f}), kRed);
 }
 
-TEST_F(RenderTest, ATurnedSpriteManyScreensLargeCoversTheScreen) {
-  // Far past what SDL's software triangles take (it was left unfilled, or crashed): cut to
-  // the view first, it is drawn whole.
-  for (const float scale : {40.0f, 100.0f}) {
-    SCOPED_TRACE(scale);
-    GameObject& o = sprite("big", "halves");  // red left half, blue right half
-    o.transform().setLocalScale({scale, scale, 1});
-    o.transform().setLocalEuler({0, 0, 30});
-    drawFrame();
-    // The line between the halves runs through the centre, turned with the sprite.
-    EXPECT_EQ(at({-2, 0, 0}), kRed);
-    EXPECT_EQ(at({2, 0, 0}), kBlue);
-    o.setActive(false);
+TEST_F(RenderTest, ASpriteManyScreensLargeCoversTheScreenTurnedOrNot) {
+  // Far past what SDL's software triangles take (it was left unfilled, or crashed), and far
+  // past the texture size art is capped at (drawn magnified, cut to the view first): each is
+  // drawn whole, its halves where they belong.
+  for (const float turn : {30.0f, 0.0f}) {
+    for (const float scale : {40.0f, 100.0f}) {
+      SCOPED_TRACE(testing::Message() << "turned " << turn << ", scale " << scale);
+      GameObject& o = sprite("big", "halves");  // red left half, blue right half
+      o.transform().setLocalScale({scale, scale, 1});
+      o.transform().setLocalEuler({0, 0, turn});
+      drawFrame();
+      // The line between the halves runs through the centre, turned with the sprite.
+      EXPECT_EQ(at({-2, 0, 0}), kRed);
+      EXPECT_EQ(at({2, 0, 0}), kBlue);
+      if (turn == 0) {
+        EXPECT_EQ(target_->pixel(0, 0), kRed);
+        EXPECT_EQ(target_->pixel(kSize - 1, kSize - 1), kBlue);
+        // Within about a pixel of the magnified texture (ten of the screen's) of the centre.
+        EXPECT_EQ(at({-0.3f, 0, 0}), kRed);
+        EXPECT_EQ(at({0.3f, 0, 0}), kBlue);
+      }
+      o.setActive(false);
+    }
   }
 }
 
@@ -348,6 +358,30 @@ TEST_F(RenderTest, TextAppearsInsideItsAreaWithItsOutline) {
   EXPECT_GT(count(0xffffffffu, -1.6f, 1.6f, -0.6f, 0.6f), 20);
   EXPECT_GT(count(kRed, -1.5f, 1.5f, -0.45f, 0.45f), 100);
   EXPECT_EQ(target_->renderer().stats().texts, 1);
+}
+
+TEST_F(RenderTest, ACountdownKeepsOnlyItsRecentNumbers) {
+  // A timer showing a new number each second for a whole catch game: the numbers it has left
+  // behind go within a few seconds, so its texts never add up.
+  GameObject& o = engine_->create("timer");
+  auto t = o.add<TextMesh>();
+  t->size = 1;
+  t->color = kRed;
+  t->outline = 0;
+  std::size_t oneNumber = 0, most = 0;
+  for (int second = 90; second >= 0; --second) {
+    t->setText(std::to_string(second % 10) + std::to_string(second % 10));  // the same width
+    for (int frame = 0; frame < 60; ++frame) {
+      drawFrame();
+      most = std::max(most, target_->renderer().textBytes());
+    }
+    if (second == 90) oneNumber = target_->renderer().textBytes();
+  }
+  ASSERT_GT(oneNumber, 0u);
+  EXPECT_LE(most, 4 * oneNumber);  // the shown number and the few before it
+  int red = 0;  // the last number still drawn
+  for (float x = -1.5f; x <= 1.5f; x += 0.05f) red += at({x, 0}) == kRed;
+  EXPECT_GT(red, 5);
 }
 
 TEST_F(RenderTest, LeftAlignedTextStartsAtTheObject) {

@@ -51,6 +51,13 @@ class SpriteCacheTest : public ::testing::Test {
     fs::create_directories(dir_ / "sprites");
     for (const char* c : {"red", "blue", "green", "black", "white", "grey"})
       writeSquare(dir_ / "sprites" / (std::string(c) + ".svg"), c);
+    // Four stripes, top to bottom: red, blue, green, black.
+    std::ofstream(dir_ / "sprites" / "stripes.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\">"
+           "<rect x=\"0\" y=\"0\" width=\"100\" height=\"25\" fill=\"#ff0000\"/>"
+           "<rect x=\"0\" y=\"25\" width=\"100\" height=\"25\" fill=\"#0000ff\"/>"
+           "<rect x=\"0\" y=\"50\" width=\"100\" height=\"25\" fill=\"#00ff00\"/>"
+           "<rect x=\"0\" y=\"75\" width=\"100\" height=\"25\" fill=\"#000000\"/></svg>\n";
   }
   static void TearDownTestSuite() {
     std::error_code ec;
@@ -235,6 +242,56 @@ TEST_F(SpriteCacheTest, WithTheWorkerLargeArtShownFirstComesSmallThenSharp) {
   const auto black = renderer().spriteTextureSize("black");
   ASSERT_TRUE(black);
   EXPECT_GE(black->first, 80);
+}
+
+TEST_F(SpriteCacheTest, WithTheWorkerNewArtPastTheFramesBudgetComesAFrameLater) {
+  // A scene opened straight from another (the back key), with no loading screen to prepare
+  // it: the frame makes new art until its budget is spent, the worker the rest, once each.
+  renderer().setAsync(true);
+  renderer().setFrameBudget(1e-9);  // spent by the first picture
+  engine_->loadSceneNow(sceneOf("A", {{"r", "red", 2}, {"b", "blue", 2}, {"g", "green", 2}, {"k", "black", 2}}));
+  const std::vector<std::string> art{"red", "blue", "green", "black"};
+  auto shown = [&] {
+    return std::count_if(art.begin(), art.end(), [&](const std::string& a) { return renderer().spriteTextures(a) > 0; });
+  };
+  EXPECT_EQ(draw(), 1);
+  EXPECT_EQ(shown(), 1);
+  for (int i = 0; i < 200000 && shown() < 4; ++i) {
+    draw();
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(shown(), 4);
+  for (const std::string& a : art) EXPECT_EQ(renderer().spriteTextures(a), 1u) << a;  // none made twice
+  // Held, each gets its exact size and keeps that one texture.
+  for (int i = 0; i < 4; ++i) {
+    renderer().waitForWorker();
+    draw(Renderer::kSteadyFrames);
+  }
+  for (const std::string& a : art) {
+    SCOPED_TRACE(a);
+    EXPECT_EQ(renderer().spriteTextures(a), 1u);
+    EXPECT_EQ(renderer().spriteTextureSize(a), (std::pair{80, 80}));
+  }
+}
+
+TEST_F(SpriteCacheTest, WithTheWorkerABackdropsFirstPictureIsDrawnInBandsInTheirPlaces) {
+  // A phone's screen and a backdrop larger than it: its first small picture is large enough to
+  // be drawn in bands at once; they must join into the whole picture, each in its place.
+  target_ = std::make_unique<OffscreenRenderer>(*assets_, Settings{}, 1080, 1920);
+  renderer().setAsync(true);
+  engine_->loadSceneNow(sceneOf("A", {{"bg", "stripes", 12}}));  // 2304 pixels square on screen
+  EXPECT_EQ(draw(), 1);
+  const auto first = renderer().spriteTextureSize("stripes");
+  ASSERT_TRUE(first);
+  EXPECT_LT(first->first, 2304 / 3);  // a small picture, made at once
+  EXPECT_GE(first->first * first->second, 96 * 1024);
+  // Each stripe is 576 pixels high, the first starting 192 above the screen.
+  for (const auto& [y, colour] : std::vector<std::pair<int, unsigned>>{
+           {0, 0xff0000ffu}, {370, 0xff0000ffu}, {400, 0x0000ffffu}, {940, 0x0000ffffu},
+           {980, 0x00ff00ffu}, {1520, 0x00ff00ffu}, {1552, 0x000000ffu}, {1919, 0x000000ffu}}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(target_->pixel(540, y), colour);
+  }
 }
 
 TEST_F(SpriteCacheTest, ArtPreparedForAnotherSceneGoesWhenThatSceneDoesNotCome) {
