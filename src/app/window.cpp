@@ -76,9 +76,11 @@ constexpr const char* kLoadingScene = "Loading1";
 /// Loading time a window frame may spend on the next scene's sounds.
 constexpr double kWindowPreloadBudget = 0.003;
 
-/// Rasterising time a window frame may spend on sizes its sprites already have a texture
-/// near: with the drawing itself it stays within a 60 Hz frame.
-constexpr double kWindowRasterBudget = 0.004;
+/// Rasterising time a window frame may spend on art shown for the first time before the
+/// worker makes the rest (new sizes of art it has are the worker's already): a scene opened
+/// by the back key, with nothing prepared, then costs its first frame little more than its
+/// drawing, which at a phone's size takes most of a 60 Hz frame by itself.
+constexpr double kWindowRasterBudget = 0.001;
 
 int fail(int status, const std::string& message) {
   std::cout << std::flush;
@@ -250,15 +252,27 @@ int runWindow(const Options& o) {
   };
   std::string preparedFor;
   auto prepareNext = [&] {
-    if (engine->sceneName() != kLoadingScene) {
+    // The router opens the scene named in the game state, the main menu when none is; a next
+    // button's wait names the scene it opens straight after (the final screen from station 6):
+    // its large art's first pictures and its sounds are made meanwhile, no more, as its art
+    // would otherwise be held beside this scene's.
+    const bool loading = engine->sceneName() == kLoadingScene;
+    const std::string next =
+        loading ? GameManager::Instance().Scene_name.value_or("MainMenu") : engine->expectedScene();
+    if (next.empty() || (!loading && next == kLoadingScene)) {  // the loading screen's art stays
       preparedFor.clear();
       return;
     }
-    // The router opens the scene named in the game state, the main menu when none is.
-    const std::string next = GameManager::Instance().Scene_name.value_or("MainMenu");
     if (next == preparedFor) return;
     preparedFor = next;
-    if (const SceneData* scene = engine->catalogue().find(next)) prepareScene(*scene);
+    const SceneData* scene = engine->catalogue().find(next);
+    if (!scene) return;
+    if (loading) {
+      prepareScene(*scene);
+    } else {
+      renderer->prepare(*scene, *engine, true);
+      audio.preload(clipsOf(*scene));
+    }
   };
 
   std::optional<Screenshots> shots;

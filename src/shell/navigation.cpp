@@ -30,6 +30,7 @@ Sequence SceneNavigation::next() {
   if (table_.nextSceneName) g.Scene_name = *table_.nextSceneName;
   if (table_.nextSceconds) g.Sceconds = *table_.nextSceconds;
   if (table_.logSceconds) e.log(std::to_string(g.Sceconds));
+  e.expectScene(table_.nextLoads);
   co_await wait(3);
   engine().loadScene(table_.nextLoads);
 }

@@ -124,6 +124,7 @@ TEST_F(Navigation, NextOfEachStationWritesItsRowAtOnceAndLeavesThreeSecondsLater
     EXPECT_EQ(GameManager::Instance().Sceconds, r.stage);
     EXPECT_EQ(h.texts(), r.log);
     EXPECT_EQ(h.get<ToolkitButton>("NEXT").onTap.behaviour, r.controller);
+    EXPECT_EQ(h.engine().expectedScene(), r.loads);  // the window may make a start on it
 
     h.seconds(3);
     EXPECT_EQ(h.engine().sceneName(), r.scene);
@@ -131,6 +132,7 @@ TEST_F(Navigation, NextOfEachStationWritesItsRowAtOnceAndLeavesThreeSecondsLater
     // Station 6 opens the final screen directly: no loading screen, no advert.
     EXPECT_EQ(h.events(), std::vector<std::string>{std::string("load ") + r.loads});
     EXPECT_NEAR(*h.eventTime(std::string("load ") + r.loads) - at, 3.0, kTol);
+    EXPECT_EQ(h.engine().expectedScene(), "");
     EXPECT_TRUE(h.errors().empty());
   }
 }

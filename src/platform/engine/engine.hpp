@@ -102,6 +102,10 @@ class Engine final : public Frame {
   const std::string& sceneName() const { return sceneName_; }
   int buildIndex() const { return buildIndex_; }
   const std::optional<std::string>& pendingLoad() const { return pendingLoad_; }
+  /// The scene a running sequence is about to load (the next button's wait): the window
+  /// makes a start on its art meanwhile. Cleared by the next load, whichever scene it is.
+  void expectScene(std::string name) { expectedScene_ = std::move(name); }
+  const std::string& expectedScene() const { return expectedScene_; }
   /// Runs after every scene load, once the scene's objects exist and their object fields are
   /// resolved, before any of them starts (inside a handler boundary): where a scene's own
   /// checks go, such as the names a station's code looks up.
@@ -214,6 +218,7 @@ class Engine final : public Frame {
   // Shared with the catalogue, so replacing the catalogue never leaves the scene dangling.
   std::shared_ptr<const SceneData> scene_;
   std::string sceneName_;
+  std::string expectedScene_;
   int buildIndex_ = -1;
   std::vector<std::function<void(Engine&)>> sceneLoaded_;
   std::uint64_t nextSerial_ = 1;

@@ -43,6 +43,7 @@ void Engine::load(std::shared_ptr<const SceneData> scene) {
   clearScene();
   scene_ = std::move(scene);
   sceneName_ = scene_->name;
+  expectedScene_.clear();
   buildIndex_ = catalogue_.indexOf(sceneName_);
   // A back key still held from the scene before must not act again here.
   backStaleHold_ = backKeyDown_;

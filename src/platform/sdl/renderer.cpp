@@ -301,7 +301,7 @@ bool Renderer::spriteNeeds(const Affine& m, Vec3 size, Vec3 p, bool flipX, float
   return true;
 }
 
-void Renderer::prepare(const SceneData& scene, const Engine& engine) {
+void Renderer::prepare(const SceneData& scene, const Engine& engine, bool firstPictures) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(host_.r, &w, &h);
   ppu_ = Camera::pixelsPerUnitFor(w, h);
@@ -339,7 +339,7 @@ void Renderer::prepare(const SceneData& scene, const Engine& engine) {
     chain.pop_back();
   };
   for (const ObjectSpec& o : scene.objects) walk(walk, o, false);
-  sprites_.prepare(wants);
+  sprites_.prepare(wants, firstPictures);
 }
 
 void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {

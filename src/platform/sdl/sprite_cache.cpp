@@ -113,7 +113,25 @@ void SpriteCache::beginFrame() {
   std::vector<Done> done;
   {
     std::lock_guard lock(mutex_);
-    done.swap(done_);
+    if (sceneStarted_) {
+      done.swap(done_);  // a scene's first frame draws what was prepared for it
+    } else {
+      // The next scene's pictures, arriving together while the loading screen shows, become
+      // textures a few megabytes a frame; what the frame itself asked for comes at once.
+      std::vector<Done> later;
+      std::size_t bytes = 0;
+      for (Done& d : done_) {
+        const std::size_t size =
+            d.raster.surface ? static_cast<std::size_t>(d.raster.surface->h) * static_cast<std::size_t>(d.raster.surface->pitch) : 0;
+        if (d.job.prepared && bytes > 0 && bytes + size > kIntakeBytes) {
+          later.push_back(std::move(d));
+          continue;
+        }
+        if (d.job.prepared) bytes += size;
+        done.push_back(std::move(d));
+      }
+      done_.swap(later);
+    }
   }
   for (Done& d : done) {
     const Job& job = d.job;
@@ -298,23 +316,30 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
     if (async_) ask(sprite, st, bucket, {0, 0}, {});
     return use(*near);
   }
-  if (async_ && (overBudget() || std::any_of(asked_.begin(), asked_.end(),
-                                              [&](const Job& a) { return a.sprite == sprite; }))) {
-    // Shown for the first time in a frame that has made enough already (a scene opened
-    // straight from another): the worker makes it, and it shows a frame or two later.
-    ask(sprite, st, bucket, {0, 0}, {});
+  if (!async_) return rasterise(frame, sprite, st, bucket, {0, 0});
+  // Shown for the first time: made at the size it is drawn at when it has one (a scene opened
+  // straight from another then draws pixel for pixel from its first frame, nothing made twice).
+  const bool fits = crop.w == 0 && exact.first > 0 && exact.second > 0 && exact.first <= maxTexture &&
+                    exact.second <= maxTexture;
+  const int firstBucket = fits ? 0 : bucket;
+  const std::pair<int, int> firstExact = fits ? exact : std::pair{0, 0};
+  if (overBudget() ||
+      std::any_of(asked_.begin(), asked_.end(), [&](const Job& a) { return a.sprite == sprite; })) {
+    // In a frame that has made enough already: the worker makes it, and it shows a frame or
+    // two later.
+    ask(sprite, st, firstBucket, firstExact, {});
     return nullptr;
   }
-  if (async_ && needW * needH > kQuickPixels) {
-    // Shown for the first time, and large: a small picture at once, sharp a few frames later.
+  if (needW * needH > kQuickPixels) {
+    // Large: a small picture at once, sharp a few frames later.
     const int small = std::max(-64, bucket - kSmallerSteps);
     if (const Texture* t = rasterise(frame, sprite, st, small, {0, 0})) {
-      ask(sprite, st, bucket, {0, 0}, {});
+      ask(sprite, st, firstBucket, firstExact, {});
       return t;
     }
     return nullptr;
   }
-  return rasterise(frame, sprite, st, bucket, {0, 0});
+  return rasterise(frame, sprite, st, firstBucket, firstExact);
 }
 
 SpriteCache::Entry* SpriteCache::nearest(Sprite& st, float needW, float needH) {
@@ -485,13 +510,17 @@ const Texture* SpriteCache::rasterise(Frame& frame, const std::string& sprite, S
   return t;
 }
 
-void SpriteCache::prepare(const std::vector<Want>& wants) {
+void SpriteCache::prepare(const std::vector<Want>& wants, bool firstPictures) {
   std::vector<Job> jobs;
   for (const Want& w : wants) {
     Sprite& st = find(nullptr, w.sprite);
     if (st.failed || st.art.file.empty()) continue;
     Job job{w.sprite, st.art, 0, {0, 0}, {}};
-    if (st.art.raster) {
+    if (firstPictures) {
+      // What the scene's first frame would make before drawing anything else.
+      if (st.art.raster || w.needW * w.needH <= kQuickPixels) continue;
+      job.bucket = std::max(-64, bucketFor(st, w.needW, w.needH) - kSmallerSteps);
+    } else if (st.art.raster) {
       if (!st.entries.empty()) continue;
     } else if (w.crop.w > 0 && w.exact.first > 0 && w.crop.w <= host_.maxTexture && w.crop.h <= host_.maxTexture) {
       job.exact = w.exact;

@@ -43,6 +43,9 @@ class SpriteCache {
   /// Art drawn for the first time at up to this many pixels is made whole at once even with
   /// setAsync (a millisecond or two); larger art gets a small picture first.
   static constexpr float kQuickPixels = 256.0f * 256.0f;
+  /// Bytes of pixels prepared for the next scene a frame makes into textures (at least one
+  /// picture); a scene's first frame takes in all that is ready.
+  static constexpr std::size_t kIntakeBytes = 4u << 20;
 
   /// Takes in the art rasterised ahead (see prepare) and starts the frame's counts.
   void beginFrame();
@@ -80,7 +83,8 @@ class SpriteCache {
   };
   /// Rasterises these on a worker thread; each is a texture from the frame after it is ready,
   /// kept for the next scene (see sceneChanged). Replaces any earlier list not yet done.
-  void prepare(const std::vector<Want>& wants);
+  /// With `firstPictures`, only the small first pictures of its large art (see setAsync).
+  void prepare(const std::vector<Want>& wants, bool firstPictures = false);
   /// Whether every prepared sprite is a texture by now.
   bool prepared();
   /// Waits until the worker has rasterised all it was asked for (prepared art and the frames'

@@ -86,6 +86,16 @@ class SpriteCacheTest : public ::testing::Test {
     return made;
   }
 
+  /// Draws frames until the worker's prepared art is all in, and one more. The worker
+  /// rasterises; frames take its pictures in. No wall-clock wait: frames go on.
+  void drawUntilPrepared() {
+    for (int i = 0; i < 100000 && !renderer().prepared(); ++i) {
+      draw();
+      std::this_thread::yield();
+    }
+    draw();
+  }
+
   /// Draws frames until the sprite is drawn with a texture of `size` (the worker's pictures
   /// come in whichever frame follows them); false if it never is.
   bool drawUntilSize(const std::string& sprite, std::pair<int, int> size) {
@@ -153,12 +163,7 @@ TEST_F(SpriteCacheTest, APreparedSceneStartsWithoutRasterisingAndKeepsItsArt) {
   draw(2);
   const SceneData next = sceneOf("B", {{"g", "green", 1.3f}, {"w", "white", 3}, {"k", "black", 0.5f}});
   renderer().prepare(next, *engine_);
-  // The worker rasterises; frames take its surfaces in. No wall-clock wait: frames go on.
-  for (int i = 0; i < 100000 && !renderer().prepared(); ++i) {
-    draw();
-    std::this_thread::yield();
-  }
-  draw();
+  drawUntilPrepared();
   ASSERT_TRUE(renderer().prepared());
   EXPECT_EQ(renderer().spriteTextures("green"), 1u);
   EXPECT_EQ(renderer().spriteTextures("red"), 1u);  // the loading screen still draws its own
@@ -294,14 +299,58 @@ TEST_F(SpriteCacheTest, WithTheWorkerABackdropsFirstPictureIsDrawnInBandsInTheir
   }
 }
 
+TEST_F(SpriteCacheTest, ASceneOpenedStraightFromThisOneHasItsFirstPicturesReady) {
+  // The final screen comes straight after station 6, three seconds after its next button:
+  // only the first small pictures of its large art are made meanwhile (little memory beside
+  // this scene's art), so its first frame makes nothing itself.
+  target_ = std::make_unique<OffscreenRenderer>(*assets_, Settings{}, 1080, 1920);
+  renderer().setAsync(true);
+  engine_->loadSceneNow(sceneOf("A", {{"r", "red", 1}}));
+  draw(2);
+  const SceneData next = sceneOf("B", {{"bg", "stripes", 12}, {"k", "black", 0.5f}});
+  renderer().prepare(next, *engine_, true);
+  drawUntilPrepared();
+  ASSERT_TRUE(renderer().prepared());
+  EXPECT_EQ(renderer().spriteTextures("stripes"), 1u);
+  EXPECT_EQ(renderer().spriteTextures("black"), 0u);  // small art: made in the frame, at once
+  const std::size_t before = renderer().spriteBytes();
+  EXPECT_LT(before, 4u * 1080 * 1920 / 4);
+
+  engine_->loadSceneNow(next);
+  EXPECT_EQ(draw(), 1);  // its first frame: the small art only
+  const auto first = renderer().spriteTextureSize("stripes");
+  ASSERT_TRUE(first);
+  EXPECT_LT(first->first, 2304 / 3);
+  EXPECT_EQ(target_->pixel(540, 100), 0xff0000ffu);  // drawn from it
+  EXPECT_TRUE(drawUntilSize("stripes", {1080, 1920}));  // then the part on screen, sharp
+}
+
+TEST_F(SpriteCacheTest, PreparedArtBecomesTexturesAFewMegabytesAFrameAndAllInTheScenesFirst) {
+  // Copying a scene's prepared pictures into textures all in one frame of the loading screen
+  // made that frame slow: a frame takes in a few megabytes, the new scene's first the rest.
+  target_ = std::make_unique<OffscreenRenderer>(*assets_, Settings{}, 1080, 1920);
+  engine_->loadSceneNow(sceneOf("Loading", {{"r", "red", 1}}));
+  draw(Renderer::kSteadyFrames + 2);  // its own art settled
+  // Three squares of 1056 pixels: 4.3 MiB each.
+  const SceneData next = sceneOf("B", {{"g", "green", 5.5f}, {"w", "white", 5.5f}, {"k", "black", 5.5f}});
+  renderer().prepare(next, *engine_);
+  renderer().waitForWorker();
+  EXPECT_EQ(draw(), 1);
+  EXPECT_EQ(draw(), 1);
+  engine_->loadSceneNow(next);
+  EXPECT_EQ(draw(), 1);  // the last, in the scene's first frame, which makes nothing itself
+  for (const char* art : {"green", "white", "black"}) {
+    SCOPED_TRACE(art);
+    EXPECT_EQ(renderer().spriteTextures(art), 1u);
+    EXPECT_EQ(renderer().spriteTextureSize(art), (std::pair{1056, 1056}));
+  }
+  EXPECT_EQ(draw(Renderer::kSteadyFrames + 2), 0);
+}
+
 TEST_F(SpriteCacheTest, ArtPreparedForAnotherSceneGoesWhenThatSceneDoesNotCome) {
   engine_->loadSceneNow(sceneOf("Loading", {{"r", "red", 1}}));
   renderer().prepare(sceneOf("B", {{"g", "green", 1}}), *engine_);
-  for (int i = 0; i < 100000 && !renderer().prepared(); ++i) {
-    draw();
-    std::this_thread::yield();
-  }
-  draw();
+  drawUntilPrepared();
   engine_->loadSceneNow(sceneOf("C", {{"b", "blue", 1}}));
   // Its first frame may still count as the one prepared for; the scene after it does not.
   engine_->loadSceneNow(sceneOf("D", {{"b", "blue", 1}}));
