@@ -245,9 +245,9 @@ int runWindow(const Options& o) {
     renderer->sceneChanged(e.sceneName() == kLoadingScene, &e);
     sceneStarted = true;
   });
-  // A scene's art and sounds, made ready before it shows.
-  auto prepareScene = [&](const SceneData& scene) {
-    renderer->prepare(scene, *engine);
+  // A scene's art (or only its large art's first pictures) and sounds, made ready before it shows.
+  auto prepareScene = [&](const SceneData& scene, bool firstPictures) {
+    renderer->prepare(scene, *engine, firstPictures);
     audio.preload(clipsOf(scene));
   };
   std::string preparedFor;
@@ -265,14 +265,7 @@ int runWindow(const Options& o) {
     }
     if (next == preparedFor) return;
     preparedFor = next;
-    const SceneData* scene = engine->catalogue().find(next);
-    if (!scene) return;
-    if (loading) {
-      prepareScene(*scene);
-    } else {
-      renderer->prepare(*scene, *engine, true);
-      audio.preload(clipsOf(*scene));
-    }
+    if (const SceneData* scene = engine->catalogue().find(next)) prepareScene(*scene, !loading);
   };
 
   std::optional<Screenshots> shots;
@@ -287,7 +280,7 @@ int runWindow(const Options& o) {
   // The first scene's art at the sizes its first frame draws, before that frame: the game
   // opens on textures of their drawn size, none made twice.
   if (const SceneData* first = engine->catalogue().find(engine->sceneName())) {
-    prepareScene(*first);
+    prepareScene(*first, false);
     renderer->waitForWorker();
   }
 

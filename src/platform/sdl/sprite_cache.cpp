@@ -28,6 +28,7 @@ namespace {
 constexpr float kStepsPerOctave = 4;
 // A first picture of large art is made this many steps smaller (a quarter of each side).
 constexpr int kSmallerSteps = 8;
+int firstPictureStep(int bucket) { return std::max(-64, bucket - kSmallerSteps); }
 // A picture a frame has to wait for (the first small picture of a large backdrop: 20 ms on
 // one core) is drawn in this many bands at once, each on a thread of its own, when it has at
 // least this many pixels.
@@ -58,13 +59,15 @@ std::optional<double> number(const std::string& text) {
   return r.ec == std::errc{} ? std::optional(v) : std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> croppedSvg(const std::filesystem::path& file, std::pair<int, int> exact, Crop crop) {
-  if (exact.first <= 0 || exact.second <= 0 || crop.w <= 0 || crop.h <= 0) return std::nullopt;
+std::optional<std::string> readFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The drawing `svg` narrowed as croppedSvg says.
+std::optional<std::string> narrowed(const std::string& svg, std::pair<int, int> exact, Crop crop) {
+  if (exact.first <= 0 || exact.second <= 0 || crop.w <= 0 || crop.h <= 0) return std::nullopt;
   const auto open = svg.find("<svg");
   const auto close = open == std::string::npos ? open : svg.find('>', open);
   if (close == std::string::npos || svg[close - 1] == '/') return std::nullopt;
@@ -97,6 +100,29 @@ std::optional<std::string> croppedSvg(const std::filesystem::path& file, std::pa
   std::snprintf(part, sizeof part, " width=\"%d\" height=\"%d\" viewBox=\"%.6f %.6f %.6f %.6f\" preserveAspectRatio=\"none\"",
                 crop.w, crop.h, box[0] + crop.x * sx, box[1] + crop.y * sy, crop.w * sx, crop.h * sy);
   return svg.substr(0, open) + std::regex_replace(tag, kAttr, "") + part + svg.substr(close);
+}
+
+// A drawing narrowed to `crop` (see narrowed), drawn at the crop's own size.
+SurfaceHandle drawPart(const std::string& part, Crop crop) {
+  SurfaceHandle surf;
+  if (SDL_RWops* rw = SDL_RWFromConstMem(part.data(), static_cast<int>(part.size()))) {
+    surf.reset(IMG_LoadSizedSVG_RW(rw, crop.w, crop.h));
+    SDL_RWclose(rw);
+  }
+  if (surf && (surf->w != crop.w || surf->h != crop.h)) surf = fitTo(std::move(surf), crop.w, crop.h);
+  return surf;
+}
+
+// Width in pixels of a drawing made at a quarter-octave step.
+int widthAt(float nativeW, int bucket) {
+  return std::max(1, static_cast<int>(std::ceil(nativeW * std::exp2(static_cast<float>(bucket) / kStepsPerOctave) - 1e-3f)));
+}
+
+}  // namespace
+
+std::optional<std::string> croppedSvg(const std::filesystem::path& file, std::pair<int, int> exact, Crop crop) {
+  const auto svg = readFile(file);
+  return svg ? narrowed(*svg, exact, crop) : std::nullopt;
 }
 
 SpriteCache::SpriteCache(TextureHost& host, const AssetCatalogue& assets)
@@ -269,7 +295,7 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
       }
       // Meanwhile the nearest whole texture, or a small one made now: never all of it at size.
       if (Entry* near = nearest(st, needW, needH)) return use(*near);
-      return rasterise(frame, sprite, st, std::max(-64, bucketFor(st, needW, needH) - kSmallerSteps), {0, 0});
+      return rasterise(frame, sprite, st, firstPictureStep(bucketFor(st, needW, needH)), {0, 0});
     }
     if ((st.cropMade == 0 || st.cropMade + kSteadyFrames <= host_.frame) && exactBudget_ > 0) {
       --exactBudget_;
@@ -332,8 +358,7 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
   }
   if (needW * needH > kQuickPixels) {
     // Large: a small picture at once, sharp a few frames later.
-    const int small = std::max(-64, bucket - kSmallerSteps);
-    if (const Texture* t = rasterise(frame, sprite, st, small, {0, 0})) {
+    if (const Texture* t = rasterise(frame, sprite, st, firstPictureStep(bucket), {0, 0})) {
       ask(sprite, st, firstBucket, firstExact, {});
       return t;
     }
@@ -369,14 +394,7 @@ void SpriteCache::ask(const std::string& sprite, const Sprite& st, int bucket, s
 SurfaceHandle SpriteCache::rasteriseSurface(const Art& art, int bucket, std::pair<int, int> exact, Crop crop) {
   SurfaceHandle surf;
   if (!art.raster && crop.w > 0) {
-    if (const auto part = croppedSvg(art.file, exact, crop)) {
-      if (SDL_RWops* rw = SDL_RWFromConstMem(part->data(), static_cast<int>(part->size()))) {
-        surf.reset(IMG_LoadSizedSVG_RW(rw, crop.w, crop.h));
-        SDL_RWclose(rw);
-      }
-      if (surf && (surf->w != crop.w || surf->h != crop.h)) surf = fitTo(std::move(surf), crop.w, crop.h);
-      return surf;
-    }
+    if (const auto part = croppedSvg(art.file, exact, crop)) return drawPart(*part, crop);
     crop = {};  // a drawing without a size to crop by: made whole
   }
   if (art.raster) {
@@ -384,10 +402,7 @@ SurfaceHandle SpriteCache::rasteriseSurface(const Art& art, int bucket, std::pai
   } else if (SDL_RWops* rw = SDL_RWFromFile(art.file.c_str(), "rb")) {
     // Only one side is given: the rasteriser keeps the drawing's own proportions. For an exact
     // size that is the side the drawing fills least, so narrowing it afterwards loses nothing.
-    int w = exact.first > 0
-                ? exact.first
-                : std::max(1, static_cast<int>(std::ceil(
-                                  art.nativeW * std::exp2(static_cast<float>(bucket) / kStepsPerOctave) - 1e-3f)));
+    int w = exact.first > 0 ? exact.first : widthAt(art.nativeW, bucket);
     int h = 0;
     // Within a pixel of its own proportions it is drawn by its width, as it always was.
     const float stretch = exact.first > 0 ? (static_cast<float>(exact.second) / art.nativeH) /
@@ -410,25 +425,20 @@ SurfaceHandle SpriteCache::rasteriseInBands(const Art& art, int bucket, std::pai
   // The whole picture's size, and the part of it wanted.
   std::pair<int, int> full = exact;
   if (full.first <= 0 || full.second <= 0) {
-    const int w = std::max(1, static_cast<int>(std::ceil(
-                                  art.nativeW * std::exp2(static_cast<float>(bucket) / kStepsPerOctave) - 1e-3f)));
+    const int w = widthAt(art.nativeW, bucket);
     full = {w, std::max(1, static_cast<int>(std::ceil(art.nativeH * static_cast<float>(w) / art.nativeW - 1e-3f)))};
   }
   const Crop part = crop.w > 0 ? crop : Crop{0, 0, full.first, full.second};
   if (static_cast<long>(part.w) * part.h < kBandedPixels) return {};
+  const auto svg = readFile(art.file);
+  if (!svg) return {};
   const int bands = std::min(kFrameBands, part.h);
   auto rowOf = [&](int band) { return part.h * band / bands; };
   std::vector<SurfaceHandle> made(static_cast<std::size_t>(bands));
+  // A band that cannot be narrowed (no viewBox or size) stays null: made whole by the caller.
   auto draw = [&](int band) {
     const Crop rows{part.x, part.y + rowOf(band), part.w, rowOf(band + 1) - rowOf(band)};
-    const auto svg = croppedSvg(art.file, full, rows);
-    if (!svg) return;  // no viewBox or size to narrow: made whole by the caller
-    SurfaceHandle& out = made[static_cast<std::size_t>(band)];
-    if (SDL_RWops* rw = SDL_RWFromConstMem(svg->data(), static_cast<int>(svg->size()))) {
-      out.reset(IMG_LoadSizedSVG_RW(rw, rows.w, rows.h));
-      SDL_RWclose(rw);
-    }
-    if (out && (out->w != rows.w || out->h != rows.h)) out = fitTo(std::move(out), rows.w, rows.h);
+    if (const auto text = narrowed(*svg, full, rows)) made[static_cast<std::size_t>(band)] = drawPart(*text, rows);
   };
   std::vector<std::thread> helpers;
   for (int band = 1; band < bands; ++band) {
@@ -519,7 +529,7 @@ void SpriteCache::prepare(const std::vector<Want>& wants, bool firstPictures) {
     if (firstPictures) {
       // What the scene's first frame would make before drawing anything else.
       if (st.art.raster || w.needW * w.needH <= kQuickPixels) continue;
-      job.bucket = std::max(-64, bucketFor(st, w.needW, w.needH) - kSmallerSteps);
+      job.bucket = firstPictureStep(bucketFor(st, w.needW, w.needH));
     } else if (st.art.raster) {
       if (!st.entries.empty()) continue;
     } else if (w.crop.w > 0 && w.exact.first > 0 && w.crop.w <= host_.maxTexture && w.crop.h <= host_.maxTexture) {
