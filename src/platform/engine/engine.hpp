@@ -26,24 +26,48 @@ struct ViewExtents {
   float halfWidth = 0, halfHeight = 0;
 };
 
+/// The part of the screen the stage is shown in, in pixels (y down); the rest is the frame.
+struct ViewRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool contains(float px, float py) const {
+    // The far edges count as on it, as the near ones do.
+    return px >= static_cast<float>(x) && py >= static_cast<float>(y) && px <= static_cast<float>(x + w) &&
+           py <= static_cast<float>(y + h);
+  }
+};
+
 /// Orthographic camera looking down +z. Every screen shows the whole 9:16 design area around
-/// the camera's position, and more on the side it has room for: a taller screen sees more
-/// above and below, a wider one more at the sides. Scenes keep what a play needs inside it.
+/// the camera's position, and more on the side it has room for, up to the stage (the world
+/// the backgrounds are painted for) and never past it. A screen shaped beyond the stage (a
+/// landscape window, a very tall phone) shows it centred, with a quiet frame around it where
+/// nothing of the scene is drawn and no press lands. Objects that wait for their turn wait
+/// outside the stage, so no screen shape shows them early.
 struct Camera {
   static constexpr float kDesignHalfWidth = 2.8125f, kDesignHalfHeight = 5;
+  static constexpr float kStageHalfWidth = 3.8f, kStageHalfHeight = 6.7f;
 
   Vec3 position{};
-  int viewportW = 540, viewportH = 960;  // pixels
+  int viewportW = 540, viewportH = 960;  // pixels: the whole screen, frame included
 
-  /// What a w x h pixel target shows: the one place the view's size is decided.
+  /// What a w x h pixel target shows of the world: the one place the view's size is decided.
   static ViewExtents extentsFor(int w, int h);
-  /// Pixels per world unit on a w x h pixel target.
+  /// Pixels per world unit on a w x h pixel target: the design area as large as fits.
   static float pixelsPerUnitFor(int w, int h);
+  /// Where on a w x h pixel target the view is drawn, centred; the whole target unless the
+  /// screen is shaped beyond the stage.
+  static ViewRect viewRectFor(int w, int h);
 
   ViewExtents extents() const { return extentsFor(viewportW, viewportH); }
   float halfWidth() const { return extents().halfWidth; }
   float halfHeight() const { return extents().halfHeight; }
   float pixelsPerUnit() const { return pixelsPerUnitFor(viewportW, viewportH); }
+  ViewRect viewRect() const { return viewRectFor(viewportW, viewportH); }
+  /// Whether a screen point lies on the stage, not in the frame around it.
+  bool inView(Vec3 screen) const { return viewRect().contains(screen.x, screen.y); }
+  /// Whether a screen point lies in the frame: on the screen, beside or above the stage.
+  bool inFrame(Vec3 screen) const {
+    return ViewRect{0, 0, viewportW, viewportH}.contains(screen.x, screen.y) && !inView(screen);
+  }
   /// Screen pixels (y down) to the world point at depth z.
   Vec3 screenToWorld(Vec3 screen) const;
   Vec3 worldToScreen(Vec3 world) const;

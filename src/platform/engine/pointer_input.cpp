@@ -1,34 +1,48 @@
 // Pointer input and the back key: the camera's screen-to-world mapping, which object a press
 // takes (by the draw list's stacking rule), and who hears the press, drag and release.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/draw_list.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace snack {
 
-ViewExtents Camera::extentsFor(int w, int h) {
+float Camera::pixelsPerUnitFor(int w, int h) {
   // A zero-sized target (a minimised window) is treated as one pixel, never a division by zero.
-  const float aspect = static_cast<float>(std::max(1, w)) / static_cast<float>(std::max(1, h));
-  constexpr float kDesignAspect = kDesignHalfWidth / kDesignHalfHeight;
-  if (aspect < kDesignAspect) return {kDesignHalfWidth, kDesignHalfWidth / aspect};  // taller
-  return {kDesignHalfHeight * aspect, kDesignHalfHeight};                             // wider
+  return std::min(static_cast<float>(std::max(1, w)) / (2 * kDesignHalfWidth),
+                  static_cast<float>(std::max(1, h)) / (2 * kDesignHalfHeight));
 }
 
-float Camera::pixelsPerUnitFor(int w, int h) {
-  return static_cast<float>(std::max(1, h)) / (2 * extentsFor(w, h).halfHeight);
+ViewRect Camera::viewRectFor(int w, int h) {
+  w = std::max(1, w);
+  h = std::max(1, h);
+  const float ppu = pixelsPerUnitFor(w, h);
+  // Whole pixels, so the renderer's view and the hit test's agree to the pixel; rounded down,
+  // so the view never shows past the stage.
+  const int vw = std::clamp(static_cast<int>(std::floor(2 * kStageHalfWidth * ppu + 1e-3f)), 1, w);
+  const int vh = std::clamp(static_cast<int>(std::floor(2 * kStageHalfHeight * ppu + 1e-3f)), 1, h);
+  return {(w - vw) / 2, (h - vh) / 2, vw, vh};
+}
+
+ViewExtents Camera::extentsFor(int w, int h) {
+  const ViewRect v = viewRectFor(w, h);
+  const float ppu = pixelsPerUnitFor(w, h);
+  return {static_cast<float>(v.w) / (2 * ppu), static_cast<float>(v.h) / (2 * ppu)};
 }
 
 Vec3 Camera::screenToWorld(Vec3 s) const {
   const float ppu = pixelsPerUnit();
-  return {position.x + (s.x - static_cast<float>(viewportW) * 0.5f) / ppu,
-          position.y - (s.y - static_cast<float>(viewportH) * 0.5f) / ppu, s.z};
+  const ViewRect v = viewRect();
+  return {position.x + (s.x - static_cast<float>(v.x) - static_cast<float>(v.w) * 0.5f) / ppu,
+          position.y - (s.y - static_cast<float>(v.y) - static_cast<float>(v.h) * 0.5f) / ppu, s.z};
 }
 
 Vec3 Camera::worldToScreen(Vec3 w) const {
   const float ppu = pixelsPerUnit();
-  return {(w.x - position.x) * ppu + static_cast<float>(viewportW) * 0.5f,
-          -(w.y - position.y) * ppu + static_cast<float>(viewportH) * 0.5f, 0};
+  const ViewRect v = viewRect();
+  return {(w.x - position.x) * ppu + static_cast<float>(v.x) + static_cast<float>(v.w) * 0.5f,
+          -(w.y - position.y) * ppu + static_cast<float>(v.y) + static_cast<float>(v.h) * 0.5f, 0};
 }
 
 void Engine::dispatchInput() {
@@ -52,7 +66,9 @@ void Engine::dispatchInput() {
   if (down && !wasDown_) {
     pressBehaviours_.clear();
     pressTarget_ = {};
-    if (GameObject* hit = hitTest(world)) {
+    // A press in the frame around the stage is no press at all: nothing takes it, so its
+    // drag and release reach no one either.
+    if (GameObject* hit = camera_.inFrame(input_.pointer) ? nullptr : hitTest(world)) {
       pressTarget_ = hit;
       for (auto& c : hit->components_)
         if (auto b = std::dynamic_pointer_cast<Behaviour>(c))

@@ -96,21 +96,25 @@ void Renderer::draw(Engine& engine) {
   turned_.beginFrame();
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(host_.r, &w, &h);
-  const Camera& cam = engine.camera();
-  ppu_ = Camera::pixelsPerUnitFor(w, h);
-  camX_ = cam.position.x;
-  camY_ = cam.position.y;
-  halfW_ = static_cast<float>(w) * 0.5f;
-  halfH_ = static_cast<float>(h) * 0.5f;
-  host_.targetW = w;
-  host_.targetH = h;
+  const ViewRect view = fitCamera(engine, w, h);
 
   list_.collect(engine);
   const auto& items = list_.items();
+  const bool framed = view.w < w || view.h < h;
+  const SpriteRenderer* backdrop =
+      !items.empty() && items.front().rank.kind == DrawKind::Sprite ? &items.front().sprite() : nullptr;
+  if (framed) drawFrame(engine, backdrop, w, h);
+  // The scene draws in the stage's part of the screen only: SDL cuts everything to it.
+  const SDL_Rect stage{view.x, view.y, view.w, view.h};
+  if (framed) SDL_RenderSetViewport(host_.r, &stage);
   // Clearing a phone-sized target costs as much as a sprite: skip it under opaque full-screen art.
-  if (items.empty() || items.front().rank.kind != DrawKind::Sprite || !coversTarget(items.front().sprite())) {
+  if (!backdrop || !coversTarget(*backdrop)) {
     SDL_SetRenderDrawColor(host_.r, 0, 0, 0, 255);
-    SDL_RenderClear(host_.r);
+    // A clear would wipe the frame too; the stage alone is filled then.
+    if (framed)
+      SDL_RenderFillRect(host_.r, nullptr);
+    else
+      SDL_RenderClear(host_.r);
   }
   for (const DrawItem& it : items) {
     switch (it.rank.kind) {
@@ -125,6 +129,8 @@ void Renderer::draw(Engine& engine) {
         break;
     }
   }
+  // Overlays (the advert card) draw on the whole screen.
+  if (framed) SDL_RenderSetViewport(host_.r, nullptr);
   const std::uint64_t idle = host_.frame > kIdleFrames ? host_.frame - kIdleFrames : 0;
   // Texts not drawn for a while are over (a countdown's last number, a score before the
   // last coin): each is a texture of its own and cheap to make again.
@@ -134,6 +140,52 @@ void Renderer::draw(Engine& engine) {
   sprites_.endFrame();
   turned_.trim();
   host_.stats.turnedKept = static_cast<int>(turned_.kept());
+}
+
+ViewRect Renderer::fitCamera(const Engine& engine, int w, int h) {
+  // Sprites are placed in the view's own pixels: on a framed screen SDL's viewport puts
+  // them on the stage.
+  const ViewRect view = Camera::viewRectFor(w, h);
+  ppu_ = Camera::pixelsPerUnitFor(w, h);
+  camX_ = engine.camera().position.x;
+  camY_ = engine.camera().position.y;
+  halfW_ = static_cast<float>(view.w) * 0.5f;
+  halfH_ = static_cast<float>(view.h) * 0.5f;
+  host_.targetW = view.w;
+  host_.targetH = view.h;
+  return view;
+}
+
+void Renderer::drawFrame(Engine& engine, const SpriteRenderer* backdrop, int w, int h) {
+  // The quiet frame around the stage: the scene's own backdrop, dimmed and softened (a small
+  // picture of it magnified smoothly) so it reads as the room beyond, never as play. Filled
+  // with the palette's dusk where the scene has no backdrop to show.
+  const Texture* tex = backdrop && !backdrop->sprite().empty()
+                           ? sprites_.thumbnail(engine, backdrop->sprite(), kFrameArtPixels)
+                           : nullptr;
+  if (!tex || !tex->get() || tex->w <= 0 || tex->h <= 0) {
+    const SDL_Color c = toColor(kFrameColor);
+    SDL_SetRenderDrawColor(host_.r, c.r, c.g, c.b, 255);
+    SDL_RenderClear(host_.r);
+    return;
+  }
+  // Covers the whole screen, centred, keeping the art's shape.
+  const float fit = std::max(static_cast<float>(w) / static_cast<float>(tex->w),
+                             static_cast<float>(h) / static_cast<float>(tex->h));
+  const float dw = static_cast<float>(tex->w) * fit, dh = static_cast<float>(tex->h) * fit;
+  const SDL_FRect dst{(static_cast<float>(w) - dw) * 0.5f, (static_cast<float>(h) - dh) * 0.5f, dw, dh};
+  if (!tex->opaque) {
+    const SDL_Color c = toColor(kFrameColor);
+    SDL_SetRenderDrawColor(host_.r, c.r, c.g, c.b, 255);
+    SDL_RenderClear(host_.r);
+  }
+  const SDL_Color dim = toColor(kFrameTint);
+  SDL_SetTextureBlendMode(tex->get(), tex->opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex->get(), SDL_ScaleModeLinear);
+  SDL_SetTextureColorMod(tex->get(), dim.r, dim.g, dim.b);
+  SDL_SetTextureAlphaMod(tex->get(), 255);
+  SDL_RenderCopyF(host_.r, tex->get(), nullptr, &dst);
+  SDL_SetTextureColorMod(tex->get(), 255, 255, 255);  // other draws tint through their vertices
 }
 
 bool Renderer::coversTarget(const SpriteRenderer& s) const {
@@ -304,13 +356,7 @@ bool Renderer::spriteNeeds(const Affine& m, Vec3 size, Vec3 p, bool flipX, float
 void Renderer::prepare(const SceneData& scene, const Engine& engine, bool firstPictures) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(host_.r, &w, &h);
-  ppu_ = Camera::pixelsPerUnitFor(w, h);
-  camX_ = engine.camera().position.x;
-  camY_ = engine.camera().position.y;
-  halfW_ = static_cast<float>(w) * 0.5f;
-  halfH_ = static_cast<float>(h) * 0.5f;
-  host_.targetW = w;
-  host_.targetH = h;
+  fitCamera(engine, w, h);
   std::vector<SpriteCache::Want> wants;
   std::vector<const ObjectSpec*> chain;
   const float screen = 4 * halfW_ * halfH_;

@@ -91,8 +91,18 @@ class Renderer {
   static constexpr float kTurnStepDegrees = TurnedCache::kStepDegrees;
   static constexpr std::size_t kTurnedBudgetBytes = TurnedCache::kBudgetBytes;
   static constexpr std::size_t kTurnedMaxTextures = TurnedCache::kMaxTextures;
+  /// The frame around a stage on a screen shaped beyond it: the backdrop drawn this many
+  /// pixels on its long side and magnified (softened), tinted by kFrameTint (dimmed, a
+  /// little towards the evening blue); kFrameColor where a scene has no backdrop.
+  static constexpr int kFrameArtPixels = 48;
+  static constexpr unsigned kFrameTint = 0x8a8ea0ffu;
+  static constexpr unsigned kFrameColor = 0x3b3550ffu;
 
  private:
+  /// Fits the frame's camera to a w x h target and returns where its view is drawn.
+  ViewRect fitCamera(const Engine& engine, int w, int h);
+  /// The frame around the stage, over the whole target (the stage draws over it).
+  void drawFrame(Engine& engine, const SpriteRenderer* backdrop, int w, int h);
   bool coversTarget(const SpriteRenderer& s) const;
   void drawSprite(Engine& engine, const SpriteRenderer& s);
   void drawTextMesh(const TextMesh& t);

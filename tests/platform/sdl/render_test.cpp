@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr unsigned kRed = 0xff0000ffu, kBlue = 0x0000ffffu, kGreen = 0x00ff00ffu, kBlack = 0x000000ffu;
 constexpr int kSize = 400;  // the target: 400 px high, so 40 px per world unit
+constexpr int kWidth = 225;  // and 9:16: the view is the whole target
 
 struct WarnLog : LogSink {
   std::vector<std::string> warnings;
@@ -42,7 +43,7 @@ std::string rect(int x, int y, int w, int h, const char* fill) {
          std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"" + fill + "\"/>";
 }
 
-/// A tiny art folder, an engine on it and an off-screen target of kSize x kSize pixels.
+/// A tiny art folder, an engine on it and an off-screen target of kWidth x kSize pixels.
 class RenderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -71,7 +72,7 @@ class RenderTest : public ::testing::Test {
     Engine::Services services;
     services.log = &log_;
     engine_ = std::make_unique<Engine>(registry_, *assets_, services);
-    target_ = std::make_unique<OffscreenRenderer>(*assets_, Settings{}, kSize, kSize);
+    target_ = std::make_unique<OffscreenRenderer>(*assets_, Settings{}, kWidth, kSize);
   }
 
   GameObject& sprite(const std::string& name, const std::string& art, Vec3 pos = {}, int order = 0) {
@@ -86,7 +87,7 @@ class RenderTest : public ::testing::Test {
   /// The pixel under a world point after drawing a frame.
   unsigned at(Vec3 world) {
     const float ppu = kSize / 10.0f;
-    return target_->pixel(static_cast<int>(kSize / 2 + world.x * ppu),
+    return target_->pixel(static_cast<int>(kWidth / 2.0f + world.x * ppu),
                           static_cast<int>(kSize / 2 - world.y * ppu));
   }
   void drawFrame() { target_->draw(*engine_); }
@@ -289,7 +290,7 @@ TEST_F(RenderTest, FlipPivotTintAndScaleShapeTheQuad) {
   r.setColor(0xffffffffu);
   o.transform().setLocalScale({2, 2, 1});
   drawFrame();
-  EXPECT_EQ(at({3.5f, 1.5f}), kBlue);
+  EXPECT_EQ(at({2.5f, 1.5f}), kBlue);
   EXPECT_EQ(at({1.5f, 1.5f}), kRed);
 }
 
@@ -309,7 +310,7 @@ TEST_F(RenderTest, ASpriteManyScreensLargeCoversTheScreenTurnedOrNot) {
       EXPECT_EQ(at({2, 0, 0}), kBlue);
       if (turn == 0) {
         EXPECT_EQ(target_->pixel(0, 0), kRed);
-        EXPECT_EQ(target_->pixel(kSize - 1, kSize - 1), kBlue);
+        EXPECT_EQ(target_->pixel(kWidth - 1, kSize - 1), kBlue);
         // Within about a pixel of the magnified texture (ten of the screen's) of the centre.
         EXPECT_EQ(at({-0.3f, 0, 0}), kRed);
         EXPECT_EQ(at({0.3f, 0, 0}), kBlue);
@@ -456,7 +457,7 @@ TEST_F(RenderTest, AStillSpriteStaysPutWhenItsTextureSettles) {
   auto edges = [&] {
     Edges e;
     const int y = static_cast<int>(kSize / 2 - 0.2f * kSize / 10);
-    for (int x = 0; x < kSize; ++x) {
+    for (int x = 0; x < kWidth; ++x) {
       const unsigned p = target_->pixel(x, y);
       if (p != kBlack && e.left < 0) e.left = x;
       if (p == kBlue && e.boundary < 0) e.boundary = x;
@@ -483,24 +484,24 @@ TEST_F(RenderTest, AdvertCardCoversTheGameAndItsCloseComesAfterFiveSeconds) {
   sprite("r", "red");
   SimulatedAdSdk ads(AdMode::Ready);  // not the engine's: nothing takes the advert away
   ads.show("video");
-  const AdCardLayout l = adCardLayout(kSize, kSize);
+  const AdCardLayout l = adCardLayout(kWidth, kSize);
   // A corner of the close control, clear of the figure drawn in it.
   const int cx = static_cast<int>(l.control.x) + 2, cy = static_cast<int>(l.control.y) + 2;
   target_->draw(*engine_, &ads);
-  EXPECT_EQ(target_->pixel(kSize / 2, kSize / 2 + kSize / 8), 0xfff6e8ffu);  // the card, over the sprite
+  EXPECT_EQ(target_->pixel(kWidth / 2, kSize / 2 + kSize / 8), 0xfff6e8ffu);  // the card, over the sprite
   const unsigned greyed = target_->pixel(cx, cy);
-  EXPECT_EQ(adControlAt(ads.showing()[0], 4.9, kSize, kSize, l.control.x + 1, l.control.y + 1),
+  EXPECT_EQ(adControlAt(ads.showing()[0], 4.9, kWidth, kSize, l.control.x + 1, l.control.y + 1),
             AdControl::None);
 
   for (int i = 0; i < 300; ++i) engine_->step(1.0f / 60.0f);
   target_->draw(*engine_, &ads);
   EXPECT_NE(target_->pixel(cx, cy), greyed);  // now lit: it can be used
-  EXPECT_EQ(adControlAt(ads.showing()[0], 5.0, kSize, kSize, l.control.x + 1, l.control.y + 1),
+  EXPECT_EQ(adControlAt(ads.showing()[0], 5.0, kWidth, kSize, l.control.x + 1, l.control.y + 1),
             AdControl::Close);
-  EXPECT_EQ(adControlAt(ads.showing()[0], 5.0, kSize, kSize, 1, 1), AdControl::None);  // outside it
+  EXPECT_EQ(adControlAt(ads.showing()[0], 5.0, kWidth, kSize, 1, 1), AdControl::None);  // outside it
 
   const SimulatedAdSdk::Showing rewarded{"rewardedVideo", true};
-  EXPECT_EQ(adControlAt(rewarded, 0, kSize, kSize, l.control.x + 1, l.control.y + 1), AdControl::Skip);
+  EXPECT_EQ(adControlAt(rewarded, 0, kWidth, kSize, l.control.x + 1, l.control.y + 1), AdControl::Skip);
 
   ads.deliver();  // the advert ends: the game shows again
   target_->draw(*engine_, &ads);

@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSize = 400;  // 40 px per world unit
+constexpr int kWidth = 226;  // a hair wider than 9:16: the view is the whole target, its centre a whole pixel
 
 void writeSquare(const fs::path& file, const char* fill) {
   std::ofstream(file) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" "
@@ -66,7 +67,7 @@ class SpriteCacheTest : public ::testing::Test {
   void SetUp() override {
     assets_ = std::make_unique<AssetCatalogue>(dir_);
     engine_ = std::make_unique<Engine>(registry_, *assets_, Engine::Services{});
-    target_ = std::make_unique<OffscreenRenderer>(*assets_, Settings{}, kSize, kSize);
+    target_ = std::make_unique<OffscreenRenderer>(*assets_, Settings{}, kWidth, kSize);
     // As the window does: a load tells the renderer its scene changed.
     engine_->addSceneLoadedListener(
         [this](Engine& e) { target_->renderer().sceneChanged(e.sceneName() == keptScene_, dropAtLoad_ ? &e : nullptr); });
@@ -201,17 +202,17 @@ TEST_F(SpriteCacheTest, ArtLargerThanTheScreenIsMadeOnlyAsFarAsItShows) {
   engine_->tryFindAny("bg")->transform().setLocalPosition({1, 0, 0});
   engine_->tryFindAny("shade")->transform().setLocalEuler({0, 0, 30});
   draw();
-  EXPECT_EQ(renderer().spriteTextureSize("grey"), (std::pair{kSize, kSize}));  // at once, not after a few frames
+  EXPECT_EQ(renderer().spriteTextureSize("grey"), (std::pair{kWidth, kSize}));  // at once, not after a few frames
   const auto shade = renderer().spriteTextureSize("black");
   ASSERT_TRUE(shade);
   // Never more than about twice the screen's pixels (each side rounds up to a whole pixel).
-  EXPECT_LE(shade->first * shade->second, 2 * (kSize + 1) * (kSize + 1));
+  EXPECT_LE(shade->first * shade->second, 2 * (kWidth + 1) * (kSize + 1));
   EXPECT_EQ(draw(Renderer::kSteadyFrames + 3), 0);
   EXPECT_EQ(renderer().spriteTextures("grey"), 1u);
   // Moved, the part on screen is another: made anew.
   engine_->tryFindAny("bg")->transform().setLocalPosition({-1, 0, 0});
   EXPECT_EQ(draw(Renderer::kSteadyFrames + 1), 1);
-  EXPECT_EQ(renderer().spriteTextureSize("grey"), (std::pair{kSize, kSize}));
+  EXPECT_EQ(renderer().spriteTextureSize("grey"), (std::pair{kWidth, kSize}));
 }
 
 TEST_F(SpriteCacheTest, WithTheWorkerAGrowingSpriteNeverWaitsForItsNewSize) {
@@ -235,12 +236,12 @@ TEST_F(SpriteCacheTest, WithTheWorkerAGrowingSpriteNeverWaitsForItsNewSize) {
 
 TEST_F(SpriteCacheTest, WithTheWorkerLargeArtShownFirstComesSmallThenSharp) {
   renderer().setAsync(true);
-  engine_->loadSceneNow(sceneOf("A", {{"g", "green", 9}}));  // 360 x 360 pixels on screen
+  engine_->loadSceneNow(sceneOf("A", {{"g", "green", 7}}));  // 280 x 280 pixels on screen
   EXPECT_EQ(draw(), 1);
   const auto first = renderer().spriteTextureSize("green");
   ASSERT_TRUE(first);
-  EXPECT_LE(first->first, 360 / 3);  // a small picture, made at once
-  EXPECT_TRUE(drawUntilSize("green", {360, 360}));
+  EXPECT_LE(first->first, 280 / 3);  // a small picture, made at once
+  EXPECT_TRUE(drawUntilSize("green", {280, 280}));
   // Small art shown first is made at once at its size.
   engine_->loadSceneNow(sceneOf("B", {{"k", "black", 2}}));
   EXPECT_EQ(draw(), 1);
