@@ -1,0 +1,220 @@
+// The same game on every screen: what a finger can reach never depends on the screen's shape.
+// The view grows with the screen up to the stage (the backgrounds' extent) and no further;
+// whatever waits for its turn waits beyond the stage, and a screen shaped beyond it shows the
+// stage in a quiet frame that takes no press.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/script.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/sdl/screenshot.hpp"
+#include "support/game_run.hpp"
+#include "minigame/harness.hpp"
+#include "support/headless.hpp"
+
+namespace snack {
+namespace {
+
+struct Shape {
+  const char* name;
+  int w, h;
+};
+
+// Phones, tablets both ways, laptops, a wide monitor, a square window and a very small one.
+constexpr Shape kReference{"9:16", 1080, 1920};
+constexpr Shape kShapes[] = {
+    {"9:21", 1080, 2520},  {"9:19.5", 1080, 2340}, kReference,          {"3:4", 768, 1024},
+    {"4:3", 1024, 768},    {"16:10", 1280, 800},   {"16:9", 1920, 1080}, {"21:9", 2560, 1080},
+    {"1:1", 800, 800},     {"small", 160, 120},
+};
+
+std::string describe(const Shape& s) { return std::string(s.name) + " " + std::to_string(s.w) + "x" + std::to_string(s.h); }
+
+/// Every object a finger can reach on a w x h screen, with the part of it a finger reaches:
+/// an enabled touch area of an active object, as far as it lies on the stage's part of the
+/// screen (to a hundredth of a unit). Falling toys are caught by the basket, never touched:
+/// they are left out.
+std::map<std::string, std::string> reachable(Engine& e, const Shape& s) {
+  Camera cam = e.camera();
+  cam.viewportW = s.w;
+  cam.viewportH = s.h;
+  const ViewExtents view = cam.extents();
+  std::map<std::string, std::string> out;
+  for (GameObject* o : e.objects()) {
+    if (!o->activeInHierarchy()) continue;
+    auto* col = o->tryGet<BoxCollider>();
+    if (!col || col->removed() || !col->enabled()) continue;
+    if (auto* body = o->tryGet<PhysicsBody>(); body && body->type == BodyType::Dynamic) continue;
+    const Box b = col->bounds();
+    const Vec3 lo = b.min() - cam.position, hi = b.max() - cam.position;
+    const float x0 = std::max(lo.x, -view.halfWidth), x1 = std::min(hi.x, view.halfWidth);
+    const float y0 = std::max(lo.y, -view.halfHeight), y1 = std::min(hi.y, view.halfHeight);
+    if (x1 <= x0 || y1 <= y0) continue;  // off the stage, or scaled to nothing
+    char part[96];
+    std::snprintf(part, sizeof part, "[%.2f, %.2f] x [%.2f, %.2f]", x0, x1, y0, y1);
+    out[o->name()] += part;  // two objects of one name: both parts
+  }
+  return out;
+}
+
+/// Where what a finger reaches on some shape differs from the 9:16 screen, as lines naming
+/// the moment, the shape and each object it reaches otherwise: "name 9:16 part -> its part".
+void compareShapes(Engine& e, const std::string& when, std::vector<std::string>& out) {
+  const auto reference = reachable(e, kReference);
+  for (const Shape& s : kShapes) {
+    const auto here = reachable(e, s);
+    if (here == reference) continue;
+    std::string diff;
+    auto note = [&](const std::string& name) {
+      auto a = reference.find(name), b = here.find(name);
+      const std::string was = a == reference.end() ? "none" : a->second, is = b == here.end() ? "none" : b->second;
+      if (was != is) diff += (diff.empty() ? "" : "; ") + name + " " + was + " -> " + is;
+    };
+    for (const auto& [name, part] : reference) note(name);
+    for (const auto& [name, part] : here)
+      if (!reference.contains(name)) note(name);
+    out.push_back(when + " on " + describe(s) + ": " + diff);
+  }
+}
+
+/// The scenes of the shipped build order.
+std::vector<std::string> buildOrder(test::Headless& h) {
+  h.loadScene("Loading1");
+  std::vector<std::string> order = h.engine().catalogue().order();
+  EXPECT_GE(order.size(), 10u);
+  return order;
+}
+
+TEST(Stage, EveryScenesStartReachesTheSameObjectsOnEveryScreenShape) {
+  test::Headless h;
+  std::vector<std::string> differences;
+  for (const std::string& scene : buildOrder(h)) {
+    h.loadScene(scene);
+    // Its first frame, and a moment later, when what slides in at the start is in.
+    h.frame();
+    compareShapes(h.engine(), scene + " at its start", differences);
+    h.seconds(0.5);
+    compareShapes(h.engine(), scene + " at 0.5 s", differences);
+  }
+  EXPECT_EQ(differences, std::vector<std::string>{});
+}
+
+TEST(Stage, EveryPressOfTheWholePlayReachesTheSameObjectsOnEveryScreenShape) {
+  test::Headless h;
+  h.loadScene("Loading1");
+  ScriptRunner runner(h.engine(), loadScript(SNACK_SOURCE_DIR "/assets/plays/whole.play"), test::kBinaryFrame,
+                      [](const std::string&) {});
+  std::vector<std::string> differences;
+  std::string scene;
+  bool wasDown = false;
+  int presses = 0, scenes = 0;
+  for (;;) {
+    Engine& e = h.engine();
+    if (e.sceneName() != scene) {
+      scene = e.sceneName();
+      ++scenes;
+      char when[96];
+      std::snprintf(when, sizeof when, "%s at %.3f s", scene.c_str(), e.time());
+      compareShapes(e, when, differences);
+    }
+    // The screen as it is just before the finger comes down.
+    std::vector<std::string> before;
+    char when[96];
+    std::snprintf(when, sizeof when, "%s, press at %.3f s", scene.c_str(), e.time());
+    compareShapes(e, when, before);
+    if (!runner.stepFrame()) break;
+    const bool down = e.input().pointerDown;
+    if (down && !wasDown) {
+      ++presses;
+      differences.insert(differences.end(), before.begin(), before.end());
+    }
+    wasDown = down;
+  }
+  EXPECT_GE(presses, 80);
+  EXPECT_GE(scenes, 20);
+  EXPECT_EQ(differences, std::vector<std::string>{});
+}
+
+// The test above catches a parked object that waits inside the stage: a NEXT brought back
+// from beyond the stage to just past the design area's edge is within reach on wider screens.
+TEST(Stage, AnObjectParkedInsideTheStageIsCaught) {
+  const auto scene = [](float x) {
+    char json[256];
+    std::snprintf(json, sizeof json, R"({ "objects": [
+      { "name": "Home", "pos": [-2, 4], "collider": { "size": [1, 1] } },
+      { "name": "NEXT", "pos": [%g, -4], "collider": { "size": [1.4, 1.4] } } ] })", x);
+    return std::string(json);
+  };
+  test::Headless h;
+  std::vector<std::string> differences;
+  h.loadJson(scene(6.5f));  // beyond the stage by more than its half size
+  compareShapes(h.engine(), "beyond", differences);
+  EXPECT_EQ(differences, std::vector<std::string>{});
+  h.loadJson(scene(3.6f));  // at the edge of a 9:16 screen, inside the stage
+  compareShapes(h.engine(), "inside", differences);
+  ASSERT_FALSE(differences.empty());
+  EXPECT_EQ(differences[0], "inside on 3:4 768x1024: NEXT none -> [2.90, 3.75] x [-4.70, -3.30]");
+}
+
+// --- what each shape shows ------------------------------------------------------------------
+
+/// The shapes at an eighth of their size: coverage and the frame are a matter of shape.
+Shape small(const Shape& s) { return s.w <= 160 ? s : Shape{s.name, s.w / 8, s.h / 8}; }
+
+// The renderer clears to opaque black; an off-screen target starts fully transparent. Art
+// blended over the opaque background keeps its alpha within rounding of opaque.
+bool bare(unsigned rgba) { return rgba == 0x000000ffu || (rgba & 0xffu) < 0xf0u; }
+
+TEST(Stage, EveryShapeShowsTheWholeDesignAreaTheStageAndAQuietFrameNeverTheClearColour) {
+  test::Headless h;
+  for (const Shape& full : kShapes) {
+    const Shape s = small(full);
+    const ViewRect v = Camera::viewRectFor(s.w, s.h);
+    const float ppu = Camera::pixelsPerUnitFor(s.w, s.h);
+    // The design area lies in the view, to the pixel.
+    EXPECT_LE(2 * Camera::kDesignHalfWidth * ppu, static_cast<float>(v.w) + 0.5f) << describe(s);
+    EXPECT_LE(2 * Camera::kDesignHalfHeight * ppu, static_cast<float>(v.h) + 0.5f) << describe(s);
+    OffscreenRenderer target(h.assets(), Settings{}, s.w, s.h), backdropOnly(h.assets(), Settings{}, s.w, s.h);
+    for (const std::string& scene : buildOrder(h)) {
+      SCOPED_TRACE(scene + " on " + describe(s));
+      h.loadScene(scene);
+      h.engine().camera().viewportW = s.w;
+      h.engine().camera().viewportH = s.h;
+      h.frame(6);
+      target.draw(h.engine());
+      // The frame shows the backdrop alone: with everything else hidden it looks the same.
+      bool backdrop = true;
+      for (GameObject* o : h.engine().objects()) {
+        for (const auto& c : o->components())
+          if (c->type() == ComponentType::Sprite || c->type() == ComponentType::Text ||
+              c->type() == ComponentType::Particles)
+            c->setEnabled(backdrop && c->type() == ComponentType::Sprite && o->name() == "Background");
+        backdrop = backdrop && o->name() != "Background";
+      }
+      backdropOnly.draw(h.engine());
+      std::vector<std::string> bad;
+      for (int y = 0; y < s.h && bad.size() < 5; ++y)
+        for (int x = 0; x < s.w && bad.size() < 5; ++x) {
+          const unsigned p = target.pixel(x, y);
+          const bool inView = x >= v.x && x < v.x + v.w && y >= v.y && y < v.y + v.h;
+          char text[64];
+          if (bare(p)) {
+            std::snprintf(text, sizeof text, "%d,%d bare %08x", x, y, p);
+            bad.emplace_back(text);
+          } else if (!inView && p != backdropOnly.pixel(x, y)) {
+            std::snprintf(text, sizeof text, "%d,%d scene in the frame %08x", x, y, p);
+            bad.emplace_back(text);
+          }
+        }
+      EXPECT_EQ(bad, std::vector<std::string>{});
+    }
+  }
+}
+
+}  // namespace
+}  // namespace snack
