@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -214,6 +215,79 @@ TEST(Stage, EveryShapeShowsTheWholeDesignAreaTheStageAndAQuietFrameNeverTheClear
       EXPECT_EQ(bad, std::vector<std::string>{});
     }
   }
+}
+
+// --- nothing reachable before its time ----------------------------------------------------
+
+/// A finger on a w x h screen going for an object: it comes down where the object shows, or,
+/// where it is beyond the screen's edge, at the edge nearest to it; it moves to `to` over
+/// half a second and lets go.
+void reachFor(test::Headless& h, const std::string& object, const std::string& to) {
+  Engine& e = h.engine();
+  const Camera& cam = e.camera();
+  const auto onScreen = [&](Vec3 world) {
+    const Vec3 p = cam.worldToScreen(world);
+    return Vec3{std::clamp(p.x, 0.0f, static_cast<float>(cam.viewportW - 1)),
+                std::clamp(p.y, 0.0f, static_cast<float>(cam.viewportH - 1)), 0};
+  };
+  const GameObject* from = e.tryFindAny(object);
+  ASSERT_NE(from, nullptr) << object;
+  const Vec3 a = onScreen(from->position());
+  const GameObject* target = e.tryFindAny(to);
+  const Vec3 b = target ? onScreen(target->position()) : a;
+  e.input().pointer = a;
+  e.input().pointerDown = true;
+  h.frame();
+  for (int i = 1; i <= 30; ++i) {
+    const float t = static_cast<float>(i) / 30;
+    e.input().pointer = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, 0};
+    h.frame();
+  }
+  e.input().pointerDown = false;
+  h.frame();
+}
+
+/// The log of a station's first four seconds on a w x h screen, with `touch` done at 0.5 s.
+std::vector<std::string> firstSeconds(const std::string& scene, const Shape& s,
+                                      const std::function<void(test::Headless&)>& touch) {
+  test::Headless h;
+  h.engine().setTraceChannels({"sound"});  // a missed drop's boing counts as an answer
+  h.loadScene(scene);
+  h.engine().camera().viewportW = s.w;
+  h.engine().camera().viewportH = s.h;
+  h.seconds(0.5);
+  touch(h);
+  h.until([&] { return h.time() >= 4; });
+  std::vector<std::string> out;
+  for (const auto& l : h.lines()) out.push_back(l.formatted);
+  out.push_back("scene " + h.engine().sceneName());
+  return out;
+}
+
+// On a laptop, a tablet on its side and an upright one, half a second into every station: a
+// tap on NEXT, and each tool that waits for its turn dragged to where it works, change
+// nothing. They wait beyond the stage: the finger comes down in the frame or at the screen's
+// edge.
+TEST(Stage, HalfASecondIntoAStationNothingThatWaitsCanBeTouched) {
+  struct Reach {
+    const char* scene;
+    const char* object;
+    const char* to;
+  };
+  const Reach reaches[] = {
+      {"Scene1", "NEXT", "NEXT"},   {"Scene2", "NEXT", "NEXT"},     {"Scene3", "NEXT", "NEXT"},
+      {"Scene3", "spoon", "do1"},   {"Scene3", "griddle_down", "hand"}, {"Scene4", "NEXT", "NEXT"},
+      {"Scene4", "Blender", "bowl"}, {"Scene5", "NEXT", "NEXT"},    {"Scene6", "NEXT", "NEXT"},
+      {"Scene6", "spoon2", "bowl"},
+  };
+  const Shape shapes[] = {{"16:9", 1920, 1080}, {"4:3", 1024, 768}, {"3:4", 768, 1024}};
+  for (const Shape& s : shapes)
+    for (const Reach& r : reaches) {
+      SCOPED_TRACE(std::string(r.scene) + ": " + r.object + " on " + describe(s));
+      const auto untouched = firstSeconds(r.scene, s, [](test::Headless&) {});
+      const auto touched = firstSeconds(r.scene, s, [&](test::Headless& h) { reachFor(h, r.object, r.to); });
+      EXPECT_EQ(touched, untouched);
+    }
 }
 
 }  // namespace

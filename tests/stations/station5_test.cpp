@@ -290,8 +290,11 @@ TEST_F(Station5, APouredBowlAndASprinkledBowlKeepTheirTimelines) {
     EXPECT_FALSE(h.eventAfter("sound add", t0));
     until(t0 + 0.4);
     EXPECT_NEAR(tilt(s.bowl), 60, 1e-4);
-    EXPECT_NEAR(firstFrame([&] { return std::abs(h.obj(s.content).transform().localEuler().z - 190) < 1e-3f; }),
+    // The contents turn to 190 in the world, inside the bowl tilted 60: 130 of their own.
+    EXPECT_NEAR(firstFrame([&] { return std::abs(h.obj(s.content).transform().euler().z - 190) < 1e-3f; }),
                 t0 + 0.7, 1e-4);
+    EXPECT_NEAR(tilt(s.bowl), 60, 1e-4);
+    EXPECT_NEAR(h.obj(s.content).transform().localEuler().z, 130, 1e-3);
     until(t0 + 1.4);
     EXPECT_TRUE(test::near(h.pos(s.content), layer));
     until(t0 + 2.5);

@@ -117,7 +117,7 @@ Vec3 TweenManager::read(const Tween& t) const {
     case TweenProp::X: return {tr.position().x, 0, 0};
     case TweenProp::Y: return {tr.position().y, 0, 0};
     case TweenProp::LocalY: return {tr.localPosition().y, 0, 0};
-    case TweenProp::Rotation: return tr.localEuler();
+    case TweenProp::Rotation: return tr.euler();  // the world's, as a position is
     case TweenProp::Scale: return tr.localScale();
     case TweenProp::XScale: return {tr.localScale().x, 0, 0};
     case TweenProp::YScale: return {tr.localScale().y, 0, 0};
@@ -152,7 +152,7 @@ Vec3 TweenManager::read(const Tween& t) const {
       tr.setLocalPosition(p);
       break;
     }
-    case TweenProp::Rotation: tr.setLocalEuler(v); break;
+    case TweenProp::Rotation: root ? tr.setLocalEuler(v) : tr.setEuler(v); break;
     case TweenProp::Scale: tr.setLocalScale(v); break;
     case TweenProp::XScale: {
       Vec3 s = tr.localScale();

@@ -189,6 +189,18 @@ TEST_F(TweenTest, EachPropertyDrivesItsOwnPartOfTheTransform) {
   }
 }
 
+TEST_F(TweenTest, RotationIsTheWorldsAsPositionIs) {
+  // Spices in a tilted bowl turn to 190 in the world: 130 of their own, inside a 60 tilt.
+  GameObject& bowl = e.create("bowl");
+  bowl.transform().setLocalEuler({0, 0, 60});
+  GameObject& spice = e.create("spice", &bowl);
+  spice.transform().setLocalEuler({0, 0, 10});
+  tw.rotate(spice, {0, 0, 190}, 0.5f);
+  through(e.time() + 0.6);
+  EXPECT_NEAR(spice.transform().euler().z, 190, 1e-3);
+  EXPECT_NEAR(spice.transform().localEuler().z, 130, 1e-3);
+}
+
 TEST_F(TweenTest, RotationTakesTheShortWayRoundOnEachAxis) {
   struct Case {
     float from, to;
