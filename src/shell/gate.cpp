@@ -74,11 +74,14 @@ void Gate::answer(int index) {
   std::function<void()> then = std::move(then_);
   then_ = nullptr;
   const bool right = index == right_;
+  // The sound waits beside the panel, not in it: found and played whether the panel shows.
+  SoundSource* wrongSound = nullptr;
+  if (GameObject* wrong = engine().tryFindAny(kWrongSound)) wrongSound = wrong->tryGet<SoundSource>();
   part(kPanel).setActive(false);
   if (right) {
     if (then) then();
-  } else if (GameObject* wrong = engine().tryFind(kWrongSound)) {
-    if (auto* s = wrong->tryGet<SoundSource>()) s->play();
+  } else if (wrongSound) {
+    wrongSound->play();
   }
 }
 

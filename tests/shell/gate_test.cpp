@@ -2,6 +2,7 @@
 // answer, closing the gate or a scene without one opens nothing; the setting turns it off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -62,11 +63,18 @@ TEST_F(GateTest, ARightAnswerOpensThePageOnceAndClosesTheGate) {
 }
 
 TEST_F(GateTest, AWrongAnswerOrClosingOpensNothingAndTheNextAskIsAFreshQuestion) {
+  h.engine().setTraceChannels({"sound"});
   h.tap("Link");
   const int wrong = (rightKey() + 1) % 3;
   h.tap(Gate::kAnswers[static_cast<std::size_t>(wrong)]);
   EXPECT_FALSE(up());
   EXPECT_TRUE(h.browser().opened.empty());
+  // A wrong answer is heard, in the frame of the tap.
+  const auto heard = [&] {
+    const auto events = h.events();
+    return std::count(events.begin(), events.end(), "sound GateWrong");
+  };
+  EXPECT_EQ(heard(), 1);
   // Asking again and closing opens nothing either.
   h.tap("Link");
   EXPECT_TRUE(up());
@@ -74,10 +82,11 @@ TEST_F(GateTest, AWrongAnswerOrClosingOpensNothingAndTheNextAskIsAFreshQuestion)
   EXPECT_FALSE(up());
   h.seconds(1);
   EXPECT_TRUE(h.browser().opened.empty());
-  // A right answer now opens only the page of this one ask.
+  // A right answer now opens only the page of this one ask, with no wrong sound.
   h.tap("Link");
   h.tap(Gate::kAnswers[static_cast<std::size_t>(rightKey())]);
   EXPECT_EQ(h.browser().opened.size(), 1u);
+  EXPECT_EQ(heard(), 1);
 }
 
 TEST_F(GateTest, WhileUpOnlyItsOwnButtonsAnswer) {
