@@ -302,6 +302,8 @@ int runWindow(const Options& o) {
       if (scripted) {
         if (!runner->stepFrame()) continue;
       } else {
+        // A script run ends after the script, or --seconds after it, as headless does.
+        if (runner && !o.seconds) break;
         if (runner && o.seconds && !stopAt) stopAt = engine->time() + *o.seconds;
         if (!runner && o.seconds && !stopAt) stopAt = *o.seconds;
         if (stopAt && engine->time() + 1e-9 >= *stopAt) break;

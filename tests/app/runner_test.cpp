@@ -468,6 +468,17 @@ TEST_F(Binary, NoDisplayRunsHeadlessAndSaysSo) {
   EXPECT_EQ(r.lines(), std::vector<std::string>{"[0.000] # load Demo"});
 }
 
+TEST_F(Binary, AScriptInTheWindowEndsAfterTheScriptAsHeadlessDoes) {
+  // SDL's dummy video driver behind a display's name: the window's own loop, no screen.
+  const fs::path s = write("s.txt", "wait 0.3\ndump\n");
+  const GameRun r = run({"--assets", demoAssets(), "--scene", "Demo", "--script", s.string()},
+                        {.unset = {"WAYLAND_DISPLAY"}, .set = {{"DISPLAY", ":snack-test"}}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto lines = r.lines();
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  EXPECT_EQ(lines[1].rfind("DUMP {\"t\":0.3,", 0), 0u) << lines[1];
+}
+
 TEST_F(Binary, HelpGoesToStdout) {
   const GameRun r = run({"--help"});
   EXPECT_EQ(r.status, 0);

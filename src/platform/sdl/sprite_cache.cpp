@@ -166,6 +166,8 @@ void SpriteCache::beginFrame() {
     } else {
       std::erase_if(asked_, [&](const Job& a) { return a.sameAs(job); });
     }
+    // A picture a frame of a scene now left asked for comes too late: it goes unmade.
+    if (!job.prepared && job.scene != scene_) continue;
     auto it = sprites_.find(job.sprite);
     if (it == sprites_.end() || it->second.failed || !d.raster.surface) continue;
     Sprite& st = it->second;
@@ -380,7 +382,7 @@ SpriteCache::Entry* SpriteCache::nearest(Sprite& st, float needW, float needH) {
 }
 
 void SpriteCache::ask(const std::string& sprite, const Sprite& st, int bucket, std::pair<int, int> exact, Crop crop) {
-  Job job{sprite, st.art, bucket, exact, crop, false};
+  Job job{sprite, st.art, bucket, exact, crop, false, scene_};
   if (std::any_of(asked_.begin(), asked_.end(), [&](const Job& a) { return a.sameAs(job); })) return;
   asked_.push_back(job);
   startWorker();

@@ -150,6 +150,7 @@ class SpriteCache {
     std::pair<int, int> exact;
     Crop crop = {};
     bool prepared = false;  // for the next scene (prepare), else for a frame of this one
+    std::uint64_t scene = 0;  // the scene whose frame asked for it (not prepared)
     bool sameAs(const Job& o) const {
       return sprite == o.sprite && bucket == o.bucket && exact == o.exact && crop == o.crop;
     }

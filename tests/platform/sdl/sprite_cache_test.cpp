@@ -250,6 +250,19 @@ TEST_F(SpriteCacheTest, WithTheWorkerLargeArtShownFirstComesSmallThenSharp) {
   EXPECT_GE(black->first, 80);
 }
 
+TEST_F(SpriteCacheTest, WithTheWorkerAPictureAskedForByALeftSceneComesTooLateAndIsNotMade) {
+  // Large art first shown has its full size asked of the worker; the scene is left before it
+  // comes. However late it comes, the next scene's first frame makes only its own art.
+  renderer().setAsync(true);
+  engine_->loadSceneNow(sceneOf("A", {{"g", "green", 7}}));
+  EXPECT_EQ(draw(), 1);  // the small first picture; the full size is asked for
+  engine_->loadSceneNow(sceneOf("B", {{"k", "black", 2}}));
+  renderer().waitForWorker();  // the full size of scene A's art is ready now
+  EXPECT_EQ(draw(), 1);        // scene B's own art, nothing of A's
+  draw(2);
+  EXPECT_EQ(renderer().spriteTextures("green"), 0u);
+}
+
 TEST_F(SpriteCacheTest, WithTheWorkerNewArtPastTheFramesBudgetComesAFrameLater) {
   // A scene opened straight from another (the back key), with no loading screen to prepare
   // it: the frame makes new art until its budget is spent, the worker the rest, once each.
