@@ -57,7 +57,12 @@ std::vector<std::string> SceneRoutes::scenes() const {
 void loading_br::start() { Loading(); }
 
 void loading_br::update() {
-  if (engine().backHeld()) engine().loadScene(engine().buildIndex() - 1);
+  if (!engine().backHeld()) return;
+  // Held, the request repeats every frame until the scene changes; with no scene before this
+  // one there is nothing to change to, and the error is told once a press, not once a frame.
+  const int before = engine().buildIndex() - 1;
+  if (before < 0 && !engine().backPressed()) return;
+  engine().loadScene(before);
 }
 
 Sequence loading_br::Loading() {

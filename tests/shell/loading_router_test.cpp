@@ -185,7 +185,11 @@ TEST_F(LoadingRouter, TheBackKeyOnTheFirstSceneOfTheBuildLoadsNothing) {
   ASSERT_EQ(e.buildIndex(), 0);
   h.back(0.5);
   EXPECT_EQ(e.sceneName(), "Loading1");
-  EXPECT_FALSE(h.errors().empty());  // each frame's request names the missing build index
+  // A hold of half a second is one press: one error line names the missing build index.
+  EXPECT_EQ(h.errors(), std::vector<std::string>{"no scene at build index -1"});
+  h.frame();
+  h.back(0.2);  // a second press: a second line
+  EXPECT_EQ(h.errors().size(), 2u);
   h.seconds(3);
   EXPECT_EQ(h.loads(), (std::vector<std::string>{"Loading1", "MainMenu"}));
 }
