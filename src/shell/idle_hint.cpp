@@ -57,10 +57,9 @@ int IdleHint::nextStep() const {
 }
 
 bool IdleHint::onScreen(Vec3 world) const {
+  // On the stage: what waits in the frame around it, or beyond the screen, is not shown yet.
   const Camera& cam = engine().camera();
-  const Vec3 s = cam.worldToScreen(world);
-  return s.x >= 0 && s.y >= 0 && s.x <= static_cast<float>(cam.viewportW) &&
-         s.y <= static_cast<float>(cam.viewportH);
+  return cam.inView(cam.worldToScreen(world));
 }
 
 void IdleHint::hide() {

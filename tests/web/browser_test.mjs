@@ -9,6 +9,7 @@
 import { spawn, execFileSync } from "node:child_process";
 import { readdirSync, statSync } from "node:fs";
 import { join } from "node:path";
+import { inflateSync } from "node:zlib";
 import { chromium } from "playwright-core";
 
 const args = process.argv.slice(2);
@@ -40,15 +41,48 @@ const at = {
   NoBtn: [0, -0.45], // the exit dialog's door (leave the game), once the dialog has slid in
 };
 
-// The camera: the design view is 5.625 x 10 units; a taller screen shows more height, a wider
-// one more width (Camera::extentsFor), centred on the origin; pixels are CSS pixels here.
-function toScreen([x, y]) {
-  const { width: w, height: h } = kScreen;
-  const halfW = 2.8125, halfH = 5;
-  const aspect = w / h;
-  const viewHalfH = aspect < halfW / halfH ? halfW / aspect : halfH;
-  const ppu = h / (2 * viewHalfH);
-  return { x: w / 2 + x * ppu, y: h / 2 - y * ppu };
+// The camera (Camera::viewRectFor): the 9:16 design area (5.625 x 10 units) as large as fits,
+// the view growing with the screen up to the stage (7.6 x 13.4 units) and no further; the
+// stage is centred, a frame around it. Pixels are CSS pixels here.
+function viewOf({ width: w, height: h }) {
+  const ppu = Math.min(w / 5.625, h / 10);
+  const vw = Math.min(w, Math.floor(7.6 * ppu + 1e-3)), vh = Math.min(h, Math.floor(13.4 * ppu + 1e-3));
+  return { ppu, x: Math.floor((w - vw) / 2), y: Math.floor((h - vh) / 2), w: vw, h: vh };
+}
+function toScreen([x, y], screen = kScreen) {
+  const v = viewOf(screen);
+  return { x: v.x + v.w / 2 + x * v.ppu, y: v.y + v.h / 2 - y * v.ppu };
+}
+
+// The RGBA of a pixel of a PNG screenshot (8 bits a channel, RGB or RGBA, not interlaced).
+function pngPixel(png, px, py) {
+  let at = 8, width = 0, channels = 4;
+  const idat = [];
+  while (at < png.length) {
+    const len = png.readUInt32BE(at), type = png.toString("latin1", at + 4, at + 8);
+    const data = png.subarray(at + 8, at + 8 + len);
+    if (type === "IHDR") {
+      width = data.readUInt32BE(0);
+      channels = data[9] === 6 ? 4 : 3;
+    } else if (type === "IDAT") idat.push(data);
+    at += 12 + len;
+  }
+  const raw = inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  let prev = Buffer.alloc(stride), row = Buffer.alloc(stride);
+  for (let y = 0; y <= py; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? row[i - channels] : 0, b = prev[i], c = i >= channels ? prev[i - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predict = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      row[i] = (line[i] + predict) & 255;
+    }
+    [prev, row] = [row, prev];
+  }
+  const o = px * channels;
+  return [prev[o], prev[o + 1], prev[o + 2], channels === 4 ? prev[o + 3] : 255];
 }
 
 const results = [];
@@ -268,6 +302,70 @@ async function main() {
     const errors = lines.filter((l) => /\] error: |pageerror|Aborted/.test(l));
     check(errors.length === 0, `no error lines${errors.length ? ": " + errors.join(" | ") : ""}`);
     await context.close();
+
+    // A laptop's landscape window: the stage in the middle, a quiet frame of the scene's own
+    // backdrop around it; the frame takes no touch, and NEXT waits in it, out of reach.
+    {
+      const wide = { width: 1280, height: 720 };
+      const landscape = await browser.newContext({ viewport: wide, hasTouch: true });
+      const lpage = await landscape.newPage();
+      const llines = [];
+      lpage.on("console", (m) => llines.push(m.text()));
+      lpage.on("pageerror", (e) => llines.push(`pageerror: ${e.message}`));
+      const lcdp = await landscape.newCDPSession(lpage);
+      const ltouch = (type, p) => lcdp.send("Input.dispatchTouchEvent", {
+        type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [],
+      });
+      const lframes = (n) => lpage.evaluate((n) => new Promise((done) => {
+        const next = (k) => (k <= 0 ? done() : requestAnimationFrame(() => next(k - 1)));
+        next(n);
+      }), n);
+      const lplay = async (seconds) => {
+        const until = (await lpage.evaluate(() => window.snackStats.time)) + seconds;
+        await lpage.waitForFunction((t) => window.snackStats.time >= t, until, { timeout: kStepTimeoutMs, polling: "raf" });
+      };
+      const ltap = async (p) => {
+        await ltouch("touchStart", p);
+        await lframes(3);
+        await ltouch("touchEnd");
+        await lframes(2);
+      };
+      const waitLine = async (re, from, what) => {
+        const deadline = Date.now() + kStepTimeoutMs;
+        for (;;) {
+          const i = llines.findIndex((l, k) => k >= from && re.test(l));
+          if (i >= 0) return i;
+          if (Date.now() > deadline) throw new Error(`no console line ${re} (${what}, landscape)`);
+          await lpage.waitForTimeout(20);
+        }
+      };
+      await lpage.goto(url);
+      let lmark = await waitLine(/# load MainMenu$/, 0, "the main menu");
+      await lplay(1.0);
+      const v = viewOf(wide);
+      const shot = await lpage.screenshot();
+      const inFrame = [pngPixel(shot, 20, 360), pngPixel(shot, v.x - 20, 60), pngPixel(shot, v.x + v.w + 20, 700)];
+      const lit = (c) => c[0] + c[1] + c[2] > 60;
+      check(v.x > 0 && inFrame.every(lit),
+        `a landscape window shows the stage (${v.w} of ${wide.width} px) framed by the backdrop, never black: ` +
+        inFrame.map((c) => `rgb(${c.slice(0, 3).join(",")})`).join(" "));
+      // A tap in the frame where Play would be, were the stage wider: nothing.
+      const before = llines.length;
+      await ltap({ x: 30, y: toScreen(at.Play, wide).y });
+      await lplay(1.0);
+      check(llines.length === before, `a tap in the frame does nothing${llines.length > before ? ": " + llines.slice(before).join(" | ") : ""}`);
+      await ltap(toScreen(at.Play, wide));
+      lmark = await waitLine(/# load Scene1$/, lmark, "Play opens station 1 in landscape");
+      await lplay(0.5);
+      // Station 1's NEXT waits at x 6.5, beyond the stage: in the frame of a 16:9 window.
+      const next = toScreen([6.5, -4.0], wide);
+      const atNext = llines.length;
+      await ltap(next);
+      await lplay(3.0);
+      check(next.x > v.x + v.w && !llines.slice(atNext).some((l) => /# load /.test(l)),
+        `NEXT cannot be reached half a second into station 1 (a tap at ${Math.round(next.x)},${Math.round(next.y)} in the frame loads nothing)`);
+      await landscape.close();
+    }
 
     // On a slow line the page shows how far the art and sounds have come.
     const slow = await browser.newContext({ viewport: kScreen });
