@@ -178,6 +178,24 @@ void BM_DrawScene1Played(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawScene1Played)->Arg(1500)->Arg(26000)->Unit(benchmark::kMillisecond);
 
+// The same moment (the jug pouring) on a landscape laptop screen and a tablet on its side:
+// the stage in the middle, the frame of the backdrop around it.
+void BM_DrawScene1Framed(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  PlayedScene1 play;
+  play.playUntil(1.5);
+  play.engine->camera().viewportW = w;
+  play.engine->camera().viewportH = h;
+  OffscreenRenderer target(play.setup.assets, Settings{}, w, h);
+  for (int i = 0; i < 40; ++i) target.draw(*play.engine);
+  for (auto _ : state) {
+    target.draw(*play.engine);
+    benchmark::DoNotOptimize(target.pixel(w / 2, h / 2));
+  }
+  state.counters["sprites"] = target.renderer().stats().sprites;
+}
+BENCHMARK(BM_DrawScene1Framed)->Args({1920, 1080})->Args({1024, 768})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+
 // Every frame of the whole play drawn in turn, as the window would: tilting jugs, tweens and
 // particles change from frame to frame, so this is what the caches buy in play. The time is
 // the drawing only, per frame; the game's own frame is left out.

@@ -103,7 +103,12 @@ void Renderer::draw(Engine& engine) {
   const bool framed = view.w < w || view.h < h;
   const SpriteRenderer* backdrop =
       !items.empty() && items.front().rank.kind == DrawKind::Sprite ? &items.front().sprite() : nullptr;
-  if (framed) drawFrame(engine, backdrop, w, h);
+  if (framed) {
+    drawFrame(engine, backdrop, w, h, view);
+  } else if (frame_.get()) {
+    frame_ = {};  // the window turned back to a shape the stage fills
+    frameOf_.clear();
+  }
   // The scene draws in the stage's part of the screen only: SDL cuts everything to it.
   const SDL_Rect stage{view.x, view.y, view.w, view.h};
   if (framed) SDL_RenderSetViewport(host_.r, &stage);
@@ -156,36 +161,65 @@ ViewRect Renderer::fitCamera(const Engine& engine, int w, int h) {
   return view;
 }
 
-void Renderer::drawFrame(Engine& engine, const SpriteRenderer* backdrop, int w, int h) {
+void Renderer::makeFrame(Engine& engine, const std::string& backdrop, int w, int h) {
   // The quiet frame around the stage: the scene's own backdrop, dimmed and softened (a small
-  // picture of it magnified smoothly) so it reads as the room beyond, never as play. Filled
-  // with the palette's dusk where the scene has no backdrop to show.
-  const Texture* tex = backdrop && !backdrop->sprite().empty()
-                           ? sprites_.thumbnail(engine, backdrop->sprite(), kFrameArtPixels)
-                           : nullptr;
-  if (!tex || !tex->get() || tex->w <= 0 || tex->h <= 0) {
+  // picture of it magnified smoothly) so it reads as the room beyond, never as play.
+  frame_ = {};
+  SurfaceHandle out{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)};
+  if (!out) return;
+  const SDL_Color bg = toColor(kFrameColor), tint = toColor(kFrameTint);
+  SurfaceHandle small = backdrop.empty() ? SurfaceHandle{} : sprites_.picture(engine, backdrop, kFrameArtPixels);
+  if (small) {
+    // Covers the whole target, centred, keeping the art's shape: the middle of the picture.
+    const float fit = std::max(static_cast<float>(w) / static_cast<float>(small->w),
+                               static_cast<float>(h) / static_cast<float>(small->h));
+    const int sw = std::clamp(static_cast<int>(std::lround(static_cast<float>(w) / fit)), 1, small->w);
+    const int sh = std::clamp(static_cast<int>(std::lround(static_cast<float>(h) / fit)), 1, small->h);
+    const SDL_Rect src{(small->w - sw) / 2, (small->h - sh) / 2, sw, sh};
+    SDL_SoftStretchLinear(small.get(), &src, out.get(), nullptr);
+  } else {
+    SDL_FillRect(out.get(), nullptr, SDL_MapRGBA(out->format, bg.r, bg.g, bg.b, 255));
+  }
+  // Dimmed, over the frame's own colour where the art lets it through; opaque throughout.
+  for (int y = 0; y < h; ++y) {
+    auto* px = static_cast<Uint8*>(out->pixels) + static_cast<std::ptrdiff_t>(y) * out->pitch;
+    for (int x = 0; x < w; ++x, px += 4) {
+      const unsigned a = px[3];
+      px[0] = static_cast<Uint8>((px[0] * tint.r * a / 255 + bg.r * (255 - a)) / 255);
+      px[1] = static_cast<Uint8>((px[1] * tint.g * a / 255 + bg.g * (255 - a)) / 255);
+      px[2] = static_cast<Uint8>((px[2] * tint.b * a / 255 + bg.b * (255 - a)) / 255);
+      px[3] = 255;
+    }
+  }
+  frame_.tex = makeTexture(host_.r, out.get());
+  if (!frame_.tex) return;
+  frame_.w = w;
+  frame_.h = h;
+  frame_.opaque = true;
+  frame_.id = host_.newId();
+  SDL_SetTextureBlendMode(frame_.get(), SDL_BLENDMODE_NONE);
+}
+
+void Renderer::drawFrame(Engine& engine, const SpriteRenderer* backdrop, int w, int h, const ViewRect& view) {
+  const std::string art = backdrop ? backdrop->sprite() : std::string();
+  const std::string key = art + "@" + std::to_string(w) + "x" + std::to_string(h);
+  if (key != frameOf_ || !frame_.get()) {
+    frameOf_ = key;
+    makeFrame(engine, art, w, h);
+  }
+  if (!frame_.get()) {
     const SDL_Color c = toColor(kFrameColor);
     SDL_SetRenderDrawColor(host_.r, c.r, c.g, c.b, 255);
     SDL_RenderClear(host_.r);
     return;
   }
-  // Covers the whole screen, centred, keeping the art's shape.
-  const float fit = std::max(static_cast<float>(w) / static_cast<float>(tex->w),
-                             static_cast<float>(h) / static_cast<float>(tex->h));
-  const float dw = static_cast<float>(tex->w) * fit, dh = static_cast<float>(tex->h) * fit;
-  const SDL_FRect dst{(static_cast<float>(w) - dw) * 0.5f, (static_cast<float>(h) - dh) * 0.5f, dw, dh};
-  if (!tex->opaque) {
-    const SDL_Color c = toColor(kFrameColor);
-    SDL_SetRenderDrawColor(host_.r, c.r, c.g, c.b, 255);
-    SDL_RenderClear(host_.r);
-  }
-  const SDL_Color dim = toColor(kFrameTint);
-  SDL_SetTextureBlendMode(tex->get(), tex->opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(tex->get(), SDL_ScaleModeLinear);
-  SDL_SetTextureColorMod(tex->get(), dim.r, dim.g, dim.b);
-  SDL_SetTextureAlphaMod(tex->get(), 255);
-  SDL_RenderCopyF(host_.r, tex->get(), nullptr, &dst);
-  SDL_SetTextureColorMod(tex->get(), 255, 255, 255);  // other draws tint through their vertices
+  // Only the parts beside the stage, pixel for pixel: the stage covers the rest.
+  const SDL_Rect parts[] = {
+      {0, 0, view.x, h}, {view.x + view.w, 0, w - view.x - view.w, h},  // left, right
+      {view.x, 0, view.w, view.y}, {view.x, view.y + view.h, view.w, h - view.y - view.h},  // top, bottom
+  };
+  for (const SDL_Rect& r : parts)
+    if (r.w > 0 && r.h > 0) SDL_RenderCopy(host_.r, frame_.get(), &r, &r);
 }
 
 bool Renderer::coversTarget(const SpriteRenderer& s) const {

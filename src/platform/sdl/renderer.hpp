@@ -92,8 +92,9 @@ class Renderer {
   static constexpr std::size_t kTurnedBudgetBytes = TurnedCache::kBudgetBytes;
   static constexpr std::size_t kTurnedMaxTextures = TurnedCache::kMaxTextures;
   /// The frame around a stage on a screen shaped beyond it: the backdrop drawn this many
-  /// pixels on its long side and magnified (softened), tinted by kFrameTint (dimmed, a
-  /// little towards the evening blue); kFrameColor where a scene has no backdrop.
+  /// pixels on its long side and magnified to cover the screen (softened), tinted by
+  /// kFrameTint (dimmed, a little towards the evening blue); kFrameColor where a scene has
+  /// no backdrop. Made once a backdrop and screen size, then copied pixel for pixel.
   static constexpr int kFrameArtPixels = 48;
   static constexpr unsigned kFrameTint = 0x8a8ea0ffu;
   static constexpr unsigned kFrameColor = 0x3b3550ffu;
@@ -101,8 +102,10 @@ class Renderer {
  private:
   /// Fits the frame's camera to a w x h target and returns where its view is drawn.
   ViewRect fitCamera(const Engine& engine, int w, int h);
-  /// The frame around the stage, over the whole target (the stage draws over it).
-  void drawFrame(Engine& engine, const SpriteRenderer* backdrop, int w, int h);
+  /// The frame around the stage `view`: the parts of the target beside it.
+  void drawFrame(Engine& engine, const SpriteRenderer* backdrop, int w, int h, const ViewRect& view);
+  /// The frame's picture for the backdrop (or none) on a w x h target.
+  void makeFrame(Engine& engine, const std::string& backdrop, int w, int h);
   bool coversTarget(const SpriteRenderer& s) const;
   void drawSprite(Engine& engine, const SpriteRenderer& s);
   void drawTextMesh(const TextMesh& t);
@@ -120,6 +123,8 @@ class Renderer {
   SpriteCache sprites_;
   TurnedCache turned_;
   Texture disc_;  // the particle dot
+  Texture frame_;  // the frame around the stage, the whole target's size
+  std::string frameOf_;  // the backdrop frame_ was made of, and the target's size
 
   // Camera of the frame being drawn: world units to target pixels.
   float ppu_ = 96, camX_ = 0, camY_ = 0, halfW_ = 0, halfH_ = 0;

@@ -619,27 +619,17 @@ std::optional<std::pair<int, int>> SpriteCache::lastSize(const std::string& spri
   return it->second.lastSize;
 }
 
-const Texture* SpriteCache::thumbnail(Frame& frame, const std::string& sprite, int longSide) {
-  if (sprite == thumbSprite_ && longSide == thumbSide_) return thumb_.get() ? &thumb_ : nullptr;
-  thumbSprite_ = sprite;
-  thumbSide_ = longSide;
-  thumb_ = {};
+SurfaceHandle SpriteCache::picture(Frame& frame, const std::string& sprite, int longSide) {
   Sprite& st = find(&frame, sprite);
-  if (st.failed || longSide <= 0) return nullptr;
+  if (st.failed || longSide <= 0) return {};
   const float scale = static_cast<float>(longSide) / std::max(st.art.nativeW, st.art.nativeH);
-  const std::pair<int, int> size{std::max(1, static_cast<int>(std::lround(st.art.nativeW * scale))),
-                                 std::max(1, static_cast<int>(std::lround(st.art.nativeH * scale)))};
-  SurfaceHandle surf = rasteriseSurface(st.art, 0, size, {});
-  if (surf && st.art.raster && (surf->w != size.first || surf->h != size.second))
-    surf = fitTo(std::move(surf), size.first, size.second);
-  Raster r = finish(std::move(surf));
-  if (!r.surface) return nullptr;  // the frame that draws the sprite itself tells why
-  SDL_Surface* px = r.surface.get();
-  TextureHandle tex = r.argb ? textureInTargetLayout(host_.r, px) : makeTexture(host_.r, px);
-  if (!tex) return nullptr;
-  const bool opaque = r.rows.first == 0 && r.rows.second == px->h;
-  thumb_ = {std::move(tex), px->w, px->h, host_.frame, opaque, host_.newId(), r.rows.first, r.rows.second, {}};
-  return &thumb_;
+  const int w = std::max(1, static_cast<int>(std::lround(st.art.nativeW * scale)));
+  const int h = std::max(1, static_cast<int>(std::lround(st.art.nativeH * scale)));
+  SurfaceHandle surf = rasteriseSurface(st.art, 0, {w, h}, {});
+  if (!surf) return {};
+  if (surf->w != w || surf->h != h) return fitTo(std::move(surf), w, h);  // a PNG at its own size
+  if (surf->format->format == SDL_PIXELFORMAT_RGBA32) return surf;
+  return SurfaceHandle{SDL_ConvertSurfaceFormat(surf.get(), SDL_PIXELFORMAT_RGBA32, 0)};
 }
 
 std::size_t SpriteCache::textures(const std::string& sprite) const {

@@ -100,10 +100,10 @@ class SpriteCache {
   /// never held together.
   void sceneChanged(bool keepArt = false, const std::unordered_set<std::string>* shown = nullptr);
 
-  /// A small picture of the sprite, `longSide` pixels on its long side, kept apart from the
-  /// sizes it is drawn at (neither counted nor evicted with them): the frame around the
-  /// stage shows the current backdrop so. One at a time; null for art that cannot be drawn.
-  const Texture* thumbnail(Frame& frame, const std::string& sprite, int longSide);
+  /// A small picture of the sprite, `longSide` pixels on its long side, in RGBA32, made now
+  /// and not kept: the frame around the stage is made from the backdrop so. Null for art that
+  /// cannot be drawn (the frame that draws the sprite itself tells why).
+  SurfaceHandle picture(Frame& frame, const std::string& sprite, int longSide);
 
   /// Whether the sprite has textures and none of them has a see-through pixel.
   bool opaque(const std::string& sprite) const;
@@ -216,10 +216,6 @@ class SpriteCache {
   std::size_t pending_ = 0;     // prepared jobs not yet taken in
   std::vector<Job> asked_;      // a frame's asks not yet taken in
   std::vector<std::string> replaced_;  // sprites given a size that held by the worker this frame
-
-  std::string thumbSprite_;  // what thumb_ shows ("" none)
-  int thumbSide_ = 0;
-  Texture thumb_;
 };
 
 }  // namespace snack

@@ -122,6 +122,36 @@ TEST_F(EngineTest, PressDragReleaseGoToTheObjectThatTookThePressEvenOffIt) {
   EXPECT_EQ(h.texts(), (std::vector<std::string>{"a press", "a drag", "a drag", "a release"}));
 }
 
+TEST_F(EngineTest, APressInTheFrameAroundTheStageIsNoPressAtAll) {
+  // A landscape window: the stage in the middle, the frame at the sides. A touch area many
+  // screens wide (a shade) reaches under the frame; a press there takes nothing, so its drag
+  // over the stage and its release reach no one either.
+  e.camera().viewportW = 1920;
+  e.camera().viewportH = 1080;
+  GameObject& shade = touchable("shade", {0, 0, 0});
+  shade.get<BoxCollider>().setSize({40, 40, 0});
+  probe(shade, "shade");
+  h.frame();
+  h.clearLog();
+  const ViewRect v = e.camera().viewRect();
+  ASSERT_GT(v.x, 0);
+  InputState& in = e.input();
+  in.pointer = {static_cast<float>(v.x) - 10, 540, 0};
+  in.pointerDown = true;
+  h.frame();
+  in.pointer = {960, 540, 0};  // on to the stage while held
+  h.frame();
+  in.pointerDown = false;
+  h.frame();
+  EXPECT_EQ(h.texts(), std::vector<std::string>{});
+  // On the stage the same touch area takes the press.
+  in.pointerDown = true;
+  h.frame();
+  in.pointerDown = false;
+  h.frame();
+  EXPECT_EQ(h.texts(), (std::vector<std::string>{"shade press", "shade release"}));
+}
+
 TEST_F(EngineTest, PressHitsTopmostDrawOrderThenNearestZThenLatest) {
   GameObject& low = touchable("low", {0, 0, 0}, 1);
   GameObject& high = touchable("high", {0.2f, 0, 0}, 5);
