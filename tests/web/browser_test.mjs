@@ -1,7 +1,9 @@
 // The game in a real browser: Debian's Chromium, headless, driven through its DevTools
 // protocol. Loads the page, waits for the main menu, taps Play with a touch, sees the loading
 // screen and station 1, drags the water jug onto the bowl with touches and sees the pour,
-// then reloads and finds the music setting kept. Measures the budgets on the way.
+// then reloads and finds the music setting kept; in a landscape window, sees the stage framed
+// by its backdrop, a tap in the frame answered by nothing and NEXT out of reach before its
+// time. Measures the budgets on the way.
 //
 //   node browser_test.mjs SITE_DIR [--screenshot FILE] [--scale N]
 // --scale: device pixels per CSS pixel (default 1; phones have 2 or 3).
@@ -125,6 +127,52 @@ function downloadBytes(dir) {
   return total;
 }
 
+// A page of the game in `context`, its console lines, and a finger's ways with it.
+async function driveGame(context) {
+  const page = await context.newPage();
+  const lines = [];
+  page.on("console", (m) => {
+    lines.push(m.text());
+    if (process.env.SNACK_WEB_VERBOSE) console.log(`  console: ${m.text()}`);
+  });
+  page.on("pageerror", (e) => lines.push(`pageerror: ${e.message}`));
+  if (process.env.SNACK_WEB_VERBOSE) {
+    page.on("framenavigated", (f) => console.log(`  navigated: ${f.url()}`));
+    page.on("requestfailed", (r) => console.log(`  request failed: ${r.url()} ${r.failure()?.errorText}`));
+  }
+  const cdp = await context.newCDPSession(page);
+  // Waits for a console line matching `re` among those from index `from` on.
+  async function line(re, from, what) {
+    const deadline = Date.now() + kStepTimeoutMs;
+    for (;;) {
+      const i = lines.findIndex((l, k) => k >= from && re.test(l));
+      if (i >= 0) return i;
+      if (Date.now() > deadline) throw new Error(`no console line ${re} (${what}); last lines:\n  ${lines.slice(-15).join("\n  ")}`);
+      await page.waitForTimeout(20);
+    }
+  }
+  const gameTime = () => page.evaluate(() => window.snackStats.time);
+  // Lets the game run `seconds` of its own time (frames, not the wall clock, decide).
+  async function play(seconds) {
+    const until = (await gameTime()) + seconds;
+    await page.waitForFunction((t) => window.snackStats.time >= t, until, { timeout: kStepTimeoutMs, polling: "raf" });
+  }
+  const frames = (n) => page.evaluate((n) => new Promise((done) => {
+    const next = (k) => (k <= 0 ? done() : requestAnimationFrame(() => next(k - 1)));
+    next(n);
+  }), n);
+  const touch = (type, p) => cdp.send("Input.dispatchTouchEvent", {
+    type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [],
+  });
+  async function tapAt(p) {
+    await touch("touchStart", p);
+    await frames(3);
+    await touch("touchEnd");
+    await frames(2);
+  }
+  return { page, lines, line, gameTime, play, frames, touch, tapAt };
+}
+
 async function main() {
   const bytes = downloadBytes(site);
   check(bytes <= kMaxDownloadBytes, `download ${(bytes / 1e6).toFixed(2)} MB (budget 15 MB)`);
@@ -141,51 +189,10 @@ async function main() {
   });
   try {
     const context = await browser.newContext({ viewport: kScreen, deviceScaleFactor: scale, isMobile: true, hasTouch: true });
-    const page = await context.newPage();
-    const lines = [];
-    page.on("console", (m) => {
-      lines.push(m.text());
-      if (process.env.SNACK_WEB_VERBOSE) console.log(`  console: ${m.text()}`);
-    });
-    page.on("pageerror", (e) => lines.push(`pageerror: ${e.message}`));
-    if (process.env.SNACK_WEB_VERBOSE) {
-      page.on("framenavigated", (f) => console.log(`  navigated: ${f.url()}`));
-      page.on("requestfailed", (r) => console.log(`  request failed: ${r.url()} ${r.failure()?.errorText}`));
-    }
-    const cdp = await context.newCDPSession(page);
-
-    // Waits for a console line matching `re` among those from index `from` on.
-    async function line(re, from, what) {
-      const deadline = Date.now() + kStepTimeoutMs;
-      for (;;) {
-        const i = lines.findIndex((l, k) => k >= from && re.test(l));
-        if (i >= 0) return i;
-        if (Date.now() > deadline) throw new Error(`no console line ${re} (${what}); last lines:\n  ${lines.slice(-15).join("\n  ")}`);
-        await page.waitForTimeout(20);
-      }
-    }
-    const gameTime = () => page.evaluate(() => window.snackStats.time);
-    // Lets the game run `seconds` of its own time (frames, not the wall clock, decide).
-    async function play(seconds) {
-      const until = (await gameTime()) + seconds;
-      await page.waitForFunction((t) => window.snackStats.time >= t, until, { timeout: kStepTimeoutMs, polling: "raf" });
-    }
-    const frames = (n) => page.evaluate((n) => new Promise((done) => {
-      const next = (k) => (k <= 0 ? done() : requestAnimationFrame(() => next(k - 1)));
-      next(n);
-    }), n);
-    const touch = (type, p) => cdp.send("Input.dispatchTouchEvent", {
-      type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [],
-    });
+    const { page, lines, line, gameTime, play, frames, touch, tapAt } = await driveGame(context);
     // The browser's own back (the gesture's way in), not a script's history.back().
     const backGesture = () => page.goBack({ waitUntil: "commit", timeout: kStepTimeoutMs });
-    async function tap(name) {
-      const p = toScreen(at[name]);
-      await touch("touchStart", p);
-      await frames(3);
-      await touch("touchEnd");
-      await frames(2);
-    }
+    const tap = (name) => tapAt(toScreen(at[name]));
     async function drag(from, to, seconds) {
       const a = toScreen(at[from]), b = toScreen(at[to]);
       await touch("touchStart", a);
@@ -308,37 +315,9 @@ async function main() {
     {
       const wide = { width: 1280, height: 720 };
       const landscape = await browser.newContext({ viewport: wide, hasTouch: true });
-      const lpage = await landscape.newPage();
-      const llines = [];
-      lpage.on("console", (m) => llines.push(m.text()));
-      lpage.on("pageerror", (e) => llines.push(`pageerror: ${e.message}`));
-      const lcdp = await landscape.newCDPSession(lpage);
-      const ltouch = (type, p) => lcdp.send("Input.dispatchTouchEvent", {
-        type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [],
-      });
-      const lframes = (n) => lpage.evaluate((n) => new Promise((done) => {
-        const next = (k) => (k <= 0 ? done() : requestAnimationFrame(() => next(k - 1)));
-        next(n);
-      }), n);
-      const lplay = async (seconds) => {
-        const until = (await lpage.evaluate(() => window.snackStats.time)) + seconds;
-        await lpage.waitForFunction((t) => window.snackStats.time >= t, until, { timeout: kStepTimeoutMs, polling: "raf" });
-      };
-      const ltap = async (p) => {
-        await ltouch("touchStart", p);
-        await lframes(3);
-        await ltouch("touchEnd");
-        await lframes(2);
-      };
-      const waitLine = async (re, from, what) => {
-        const deadline = Date.now() + kStepTimeoutMs;
-        for (;;) {
-          const i = llines.findIndex((l, k) => k >= from && re.test(l));
-          if (i >= 0) return i;
-          if (Date.now() > deadline) throw new Error(`no console line ${re} (${what}, landscape)`);
-          await lpage.waitForTimeout(20);
-        }
-      };
+      const game = await driveGame(landscape);
+      const { page: lpage, lines: llines, play: lplay, tapAt: ltap } = game;
+      const waitLine = (re, from, what) => game.line(re, from, `${what}, landscape`);
       await lpage.goto(url);
       let lmark = await waitLine(/# load MainMenu$/, 0, "the main menu");
       await lplay(1.0);
