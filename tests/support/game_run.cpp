@@ -68,6 +68,9 @@ std::vector<std::string> environmentFor(const GameEnv& env) {
   }
   vars["SDL_VIDEODRIVER"] = "dummy";
   vars["SDL_AUDIODRIVER"] = "dummy";
+#ifdef SNACK_LSAN_SUPPRESSIONS
+  if (!vars.contains("LSAN_OPTIONS")) vars["LSAN_OPTIONS"] = "suppressions=" SNACK_LSAN_SUPPRESSIONS ":print_suppressions=0";
+#endif
   for (const auto& [name, value] : env.set) vars[name] = value;
   for (const auto& name : env.unset) vars.erase(name);
   std::vector<std::string> out;
