@@ -66,6 +66,7 @@ void Gate::open(std::function<void()> then) {
   q.setText(question(a, b));
   for (std::size_t i = 0; i < 3; ++i) keys[i]->setText(std::to_string(answers_[i]));
   gate.setActive(true);
+  e.pushModal(gate);  // up, it alone answers: over a dialog or a pause panel too
   then_ = std::move(then);
 }
 
@@ -77,7 +78,9 @@ void Gate::answer(int index) {
   // The sound waits beside the panel, not in it: found and played whether the panel shows.
   SoundSource* wrongSound = nullptr;
   if (GameObject* wrong = engine().tryFindAny(kWrongSound)) wrongSound = wrong->tryGet<SoundSource>();
-  part(kPanel).setActive(false);
+  GameObject& panel = part(kPanel);
+  panel.setActive(false);
+  engine().popModal(panel);
   if (right) {
     if (then) then();
   } else if (wrongSound) {
@@ -87,7 +90,9 @@ void Gate::answer(int index) {
 
 void Gate::close() {
   then_ = nullptr;
-  part(kPanel).setActive(false);
+  GameObject& panel = part(kPanel);
+  panel.setActive(false);
+  engine().popModal(panel);
 }
 
 void registerGate(BehaviourRegistry& registry) {

@@ -16,6 +16,7 @@ namespace snack {
 /// numbers; a close button. The setting grownUpsGate turns it off.
 class Gate : public BehaviourOf<Gate> {
  public:
+  static constexpr const char* kRoot = "GateKeeper";  // holds the behaviour and the panel
   static constexpr const char* kPanel = "Gate";
   static constexpr const char* kQuestion = "GateQuestion";
   static constexpr std::array<const char*, 3> kAnswers = {"GateAnswer1", "GateAnswer2", "GateAnswer3"};

@@ -9,7 +9,13 @@ namespace snack {
 // --- exit dialog ---------------------------------------------------------------------------
 
 void ExitDialog::slide(float x) {
-  moveTo(engine().find(kPanel), ArgTable().set("x", x).set("time", 0.5).set("easetype", "OutBack"));
+  GameObject& panel = engine().find(kPanel);
+  moveTo(panel, ArgTable().set("x", x).set("time", 0.5).set("easetype", "OutBack"));
+  // Shown, the dialog alone answers: the menu behind it (Play, the music) takes no press.
+  if (x == kShownX)
+    engine().pushModal(panel);
+  else
+    engine().popModal(panel);
 }
 
 // Asked again on every frame the key is held: a move identical to the running one goes on as it is.
@@ -35,19 +41,29 @@ void ExitDialog::XBtn() { slide(kHiddenX); }
 void Paused_Menu::Paused_Fun() {
   Engine& e = engine();
   e.log("Paused Fun Activate");
-  scaleTo(e.find(kPanel),
-          ArgTable().set("scale", Vec3{1, 1, 1}).set("time", 0.5).set("easeType", "OutBack").set("delay", 0.5));
-  e.find(kControl).get<ToolkitButton>().setEnabled(false);
+  GameObject& panel = e.find(kPanel);
+  scaleTo(panel, ArgTable().set("scale", Vec3{1, 1, 1}).set("time", 0.5).set("easeType", "OutBack").set("delay", 0.5));
+  GameObject& control = e.find(kControl);
+  control.get<ToolkitButton>().setEnabled(false);
   e.find(kResume).get<ToolkitButton>().setEnabled(true);
+  // A pause pauses: the scene stands still behind the panel, which alone answers; the panel,
+  // this control (its sequences) and the grown-ups' gate its pages ask for go on.
+  std::vector<const GameObject*> awake{&panel, &control};
+  if (GameObject* gate = e.tryFindAny(Gate::kRoot)) awake.push_back(gate);
+  e.holdScene(awake);
+  e.pushModal(panel);
 }
 
 void Paused_Menu::Resume_Fun() {
   Engine& e = engine();
   e.log("Resume Fun Activate");
-  scaleTo(e.find(kPanel),
-          ArgTable().set("scale", Vec3{0, 0, 0}).set("time", 0.5).set("easeType", "InBack").set("delay", 0.5));
+  GameObject& panel = e.find(kPanel);
+  scaleTo(panel, ArgTable().set("scale", Vec3{0, 0, 0}).set("time", 0.5).set("easeType", "InBack").set("delay", 0.5));
   e.find(kControl).get<ToolkitButton>().setEnabled(true);
   e.find(kResume).get<ToolkitButton>().setEnabled(false);
+  // The scene goes on exactly where it stood.
+  e.releaseScene();
+  e.popModal(panel);
 }
 
 namespace {

@@ -104,6 +104,32 @@ TEST_F(Exit, TheStarOpensTheStorePageAfterTheGateAndClosesThePanel) {
   EXPECT_TRUE(h.errors().empty()) << h.errors()[0];
 }
 
+TEST_F(Exit, WhileShownOnlyTheDialogAnswersAndThenTheMenuAgain) {
+  holdBack(0.6);
+  h.seconds(0.5);
+  h.clearLog();
+  // The part of Play the panel leaves in view, and the music control: no answer.
+  h.press(Vec3{0, -2.9f, 0});
+  h.release();
+  h.tap("music");
+  h.seconds(4);
+  EXPECT_EQ(h.loads(), std::vector<std::string>{});
+  EXPECT_EQ(h.texts(), std::vector<std::string>{});
+  // The star's gate over the dialog answers, and a wrong answer leaves the dialog modal.
+  h.tap("YesBtn");
+  test::answerGate(h, false);
+  h.tap("music");
+  EXPECT_EQ(h.texts(), std::vector<std::string>{});
+  // Closed, the menu answers again.
+  h.tap("XBtn");
+  h.seconds(0.6);
+  h.tap("music");
+  EXPECT_EQ(h.texts().size(), 1u);
+  h.tap("Play");
+  h.seconds(1);
+  EXPECT_EQ(h.loads(), std::vector<std::string>{"Loading1"});
+}
+
 TEST_F(Exit, ThePrivacyPageIsBehindTheGateToo) {
   h.tap("privicy");
   EXPECT_TRUE(h.browser().opened.empty());
@@ -289,15 +315,81 @@ TEST_F(Pause, OtherNumbersDoNothingAndAnEmptyPageOpensNothingWithOneLine) {
   EXPECT_TRUE(h.errors().empty());
 }
 
-TEST_F(Pause, TheCatchGamesClockRunsBehindTheOpenPanel) {
+/// What the catch game shows at a moment: its clock, the coins, and where every falling thing
+/// and the basket are.
+std::string catchGameAsItStands(Headless& h) {
+  std::string out = "clock " + std::to_string(minigame::timer);
+  for (GameObject* o : h.engine().objects()) {
+    if (!o->activeInHierarchy()) continue;
+    const auto* body = o->tryGet<PhysicsBody>();
+    if (!body && o->name() != "basket") continue;
+    const Vec3 p = o->position();
+    out += "; " + o->name() + " " + std::to_string(p.x) + "," + std::to_string(p.y);
+  }
+  return out;
+}
+
+TEST_F(Pause, ThePauseMenuPausesTheCatchGameAndResumeGoesOnFromThere) {
   GameManager::Instance().Sceconds = 1;
   enter("MiniGame");
   h.tap("Ok");
-  h.seconds(1);
-  const float before = minigame::timer;
+  h.seconds(2);  // toys are falling
   h.tap(Paused_Menu::kControl);
+  const std::string paused = catchGameAsItStands(h);
+  const auto linesAtPause = h.lines().size();
   h.seconds(3);
-  EXPECT_NEAR(minigame::timer, before - 3 - Headless::kFrame * 2, 0.05);
+  // Behind the panel nothing moves, nothing is caught, nothing is said; a finger on the
+  // basket moves nothing either.
+  EXPECT_EQ(catchGameAsItStands(h), paused);
+  h.drag("basket", Vec3{2, -3, 0}, 0.5);
+  EXPECT_EQ(catchGameAsItStands(h), paused);
+  EXPECT_EQ(h.lines().size(), linesAtPause);
+  // Resumed, the clock runs on from where it stood: the frame of the finger's lifting is
+  // the first one played again.
+  h.seconds(0.6);  // the panel has grown
+  const float stood = minigame::timer;
+  h.press(Paused_Menu::kResume);
+  EXPECT_EQ(catchGameAsItStands(h), paused);
+  h.release();
+  EXPECT_NEAR(minigame::timer, stood - Headless::kFrame, 1e-4);
+  EXPECT_NE(catchGameAsItStands(h), paused);
+  h.seconds(1);
+  EXPECT_NEAR(minigame::timer, stood - 1 - Headless::kFrame, 1e-3);
+}
+
+TEST(PauseInAStation, AStepUnderWayWaitsBehindThePanelAndEndsAsLateAsThePauseWasLong) {
+  // Station 1's jug poured onto the bowl, then the pause menu opened 1 s into the pour for
+  // 4 s: the pour's own lines and sounds come exactly 4 s later than without the pause.
+  const auto pourLog = [](bool pause) {
+    Headless h;
+    h.engine().setTraceChannels({"sound"});
+    h.loadScene("Scene1");
+    h.seconds(0.5);
+    h.drag("water1", "bowl", 0.8);
+    h.seconds(1);
+    // The pause's tap plays its first frame, the resume's its last: the plain run plays
+    // those two frames too.
+    if (pause) {
+      h.tap(Paused_Menu::kControl);
+      h.seconds(4 - 2 * Headless::kFrame);
+      h.tap(Paused_Menu::kResume);
+    } else {
+      h.frame(2);
+    }
+    const double from = h.time();
+    h.seconds(5);
+    std::vector<std::string> out;
+    for (const auto& l : h.lines()) {
+      if (l.time < from || l.text.find("Fun Activate") != std::string::npos) continue;
+      char at[32];
+      std::snprintf(at, sizeof at, "%.3f ", l.time - from);
+      out.push_back(at + l.text);
+    }
+    return out;
+  };
+  const auto plain = pourLog(false), paused = pourLog(true);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(paused, plain);
 }
 
 // The pause control sits where nothing a play touches is: whenever a shipped play's finger comes

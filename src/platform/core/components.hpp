@@ -118,6 +118,10 @@ class ParticleEffect : public ComponentOf<ParticleEffect> {
   bool isAlive() const { return isPlaying() || !particles_.empty(); }
   const std::vector<Particle>& particles() const { return particles_; }
   void advance(double now, float dt);
+  /// The effect's times move `seconds` later: its scene stood still that long.
+  void shiftTime(double seconds) {
+    if (startedAt_ >= 0) startedAt_ += seconds;
+  }
 
  private:
   void emit(int n);
@@ -152,6 +156,10 @@ class SoundSource : public ComponentOf<SoundSource> {
 
   /// Called by the engine each frame: a delayed play that became due starts now.
   void advance(double now);
+  /// The sound's times move `seconds` later: its scene stood still that long.
+  void shiftTime(double seconds) {
+    if (startAt_ >= 0) startAt_ += seconds;
+  }
   std::uint64_t playId() const { return playId_; }
 
  protected:

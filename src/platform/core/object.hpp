@@ -146,6 +146,8 @@ class GameObject {
   std::uint64_t serial() const { return serial_; }
   bool destroyed() const { return destroyed_; }
   bool keptAlive() const { return keptAlive_; }
+  /// Standing still while the scene is held (a pause menu): see Engine::holdScene.
+  bool held() const { return held_; }
 
   /// Attaches a component; a behaviour attached now starts in the next frame.
   template <class T, class... A>
@@ -201,6 +203,7 @@ class GameObject {
   bool active_ = true;
   bool destroyed_ = false;
   bool keptAlive_ = false;
+  bool held_ = false;
   Transform transform_;
   std::vector<std::shared_ptr<Component>> components_;
   std::weak_ptr<GameObject> self_;

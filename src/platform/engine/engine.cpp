@@ -42,8 +42,8 @@ void Engine::step(double seconds) {
   if (services_.ads) guard([&] { services_.ads->deliver(); });
   // 2. input
   dispatchInput();
-  // 3. physics
-  physics_->step(dt);
+  // 3. physics (the catch game's world stands still while its scene is held)
+  if (!held_) physics_->step(dt);
   // 4. behaviours
   runBehaviours();
   // 5. timed sequences
@@ -70,6 +70,7 @@ void Engine::runBehaviours() {
   }
   for (Behaviour* b : runList_) {
     if (b->removed_ || !b->enabled_ || !b->owner_ || !b->owner_->activeInHierarchy()) continue;
+    if (b->owner_->held_) continue;
     if (!b->started_) {
       b->started_ = true;
       guard([&] { b->start(); });
@@ -84,7 +85,7 @@ void Engine::advanceComponents(float dt) {
   const double now = time_;
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     GameObject* o = objects_[i].get();
-    if (o->destroyed_ || !o->activeInHierarchy()) continue;
+    if (o->destroyed_ || o->held_ || !o->activeInHierarchy()) continue;
     for (std::size_t k = 0; k < o->components_.size(); ++k) {
       Component* c = o->components_[k].get();
       if (!c->enabled_ || c->removed_) continue;
@@ -112,6 +113,53 @@ void Engine::advanceComponents(float dt) {
       }
     }
   }
+}
+
+void Engine::holdScene(const std::vector<const GameObject*>& awake) {
+  if (held_) return;
+  held_ = true;
+  heldSince_ = time_;
+  for (auto& o : objects_) {
+    bool wakes = false;
+    for (const GameObject* p = o.get(); p && !wakes; p = p->transform_.parent_)
+      wakes = std::find(awake.begin(), awake.end(), p) != awake.end();
+    o->held_ = !wakes;
+  }
+  sequences_.hold([](const Behaviour& b) { return b.owner() && b.owner()->held(); });
+  tweens_.hold();
+}
+
+void Engine::releaseScene() {
+  if (!held_) return;
+  held_ = false;
+  // What keeps absolute times (a delayed sound, a burst) moves on by the time it stood still.
+  const double stood = time_ - heldSince_;
+  for (auto& o : objects_) {
+    if (!o->held_) continue;
+    o->held_ = false;
+    for (auto& c : o->components_) {
+      if (c->type() == ComponentType::Sound) static_cast<SoundSource&>(*c).shiftTime(stood);
+      if (c->type() == ComponentType::Particles) static_cast<ParticleEffect&>(*c).shiftTime(stood);
+    }
+  }
+  sequences_.release();
+  tweens_.releaseHold();
+}
+
+void Engine::pushModal(GameObject& panel) {
+  std::erase_if(modals_, [](const ObjectRef& r) { return !r.get(); });
+  if (std::none_of(modals_.begin(), modals_.end(), [&](const ObjectRef& r) { return r.get() == &panel; }))
+    modals_.emplace_back(&panel);
+}
+
+void Engine::popModal(const GameObject& panel) {
+  std::erase_if(modals_, [&](const ObjectRef& r) { return !r.get() || r.get() == &panel; });
+}
+
+GameObject* Engine::modal() const {
+  for (auto it = modals_.rbegin(); it != modals_.rend(); ++it)
+    if (GameObject* o = it->get()) return o;
+  return nullptr;
 }
 
 void Engine::endOfFrame() {

@@ -202,6 +202,23 @@ class Engine final : public Frame {
   /// The topmost enabled touch area of an active object under a world point.
   GameObject* hitTest(Vec3 world) const;
 
+  // --- holding the scene, and what alone takes presses (engine.cpp) ---------------------
+  /// A pause: the scene's own time stands still for every object but `awake` and their
+  /// children (the pause panel and its control): their behaviours do not update, their
+  /// sequences' waits keep the time they had left, their tweens, argument-table tweens,
+  /// animators, particles and delayed sounds stop, and physics does not step. Game time goes
+  /// on for the awake ones. Held objects take no press. Holding again changes nothing.
+  void holdScene(const std::vector<const GameObject*>& awake);
+  /// The scene goes on exactly where it stood. A scene load ends a hold too.
+  void releaseScene();
+  bool sceneHeld() const { return held_; }
+  /// While any modal panel is up, only the topmost one and its children take presses
+  /// (a dialog, the grown-ups' gate). Pushing one already on the stack changes nothing.
+  void pushModal(GameObject& panel);
+  /// Takes the panel (wherever it stands) off the modal stack.
+  void popModal(const GameObject& panel);
+  GameObject* modal() const;
+
   // --- services (log, trace, audio and guard come from Frame) ---------------------------------
   StoredInts& prefs();
   Browser& browser();
@@ -264,6 +281,10 @@ class Engine final : public Frame {
 
   bool quitRequested_ = false;
   StateBinding* state_ = nullptr;
+
+  bool held_ = false;
+  double heldSince_ = 0;
+  std::vector<ObjectRef> modals_;  // bottom first
 };
 
 }  // namespace snack

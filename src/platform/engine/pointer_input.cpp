@@ -97,11 +97,19 @@ void Engine::dispatchInput() {
 }
 
 GameObject* Engine::hitTest(Vec3 world) const {
-  // The press takes what is drawn on top there: the draw list's own stacking rule.
+  // The press takes what is drawn on top there: the draw list's own stacking rule. With a
+  // modal panel up only it and its children can; else nothing of a held scene can.
+  const GameObject* panel = modal();
+  auto within = [panel](const GameObject* o) {
+    for (; o; o = o->transform_.parent_)
+      if (o == panel) return true;
+    return false;
+  };
   GameObject* best = nullptr;
   DrawRank bestRank;
   for (auto& o : objects_) {
     if (o->destroyed_ || !o->activeInHierarchy()) continue;
+    if (panel ? !within(o.get()) : o->held_) continue;
     auto* col = o->tryGet<BoxCollider>();
     if (!col || col->removed() || !col->contains(world)) continue;
     const DrawRank rank = touchRank(*o);

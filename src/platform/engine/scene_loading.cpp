@@ -40,6 +40,9 @@ void Engine::loadSceneNow(const SceneData& scene) {
 }
 
 void Engine::load(std::shared_ptr<const SceneData> scene) {
+  // A pause or a dialog ends with its scene; kept-alive objects go on in the next.
+  releaseScene();
+  modals_.clear();
   clearScene();
   scene_ = std::move(scene);
   sceneName_ = scene_->name;

@@ -125,6 +125,32 @@ void SequenceScheduler::stopAll(const Behaviour& owner) {
   if (!resuming_) sweep();
 }
 
+void SequenceScheduler::hold(const std::function<bool(const Behaviour&)>& held) {
+  const double now = frame_.time();
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    SequenceEntry* e = it->second;
+    if (!e->owner || !held(*e->owner)) {
+      ++it;
+      continue;
+    }
+    held_.emplace_back(e->id, std::max(0.0, e->resumeAt - now));
+    e->waiting = false;
+    it = waiting_.erase(it);
+  }
+}
+
+void SequenceScheduler::release() {
+  const double now = frame_.time();
+  // By id: one ended meanwhile (its scene left, its behaviour stopped) is gone or done.
+  for (const auto& [id, left] : held_) {
+    auto it = entries_.find(id);
+    if (it == entries_.end() || it->second->done || it->second->cancelled) continue;
+    it->second->resumeAt = now + left;
+    enqueue(it->second.get());
+  }
+  held_.clear();
+}
+
 void SequenceScheduler::stopEverything() {
   for (auto& [id, e] : entries_) {
     if (e->done) continue;

@@ -6,6 +6,7 @@
 #include <coroutine>
 #endif
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <type_traits>
@@ -100,6 +101,10 @@ class SequenceScheduler {
   void stopEverything();
   size_t pending() const;
   size_t pendingOf(const Behaviour& owner) const;
+  /// Holds the waits of the sequences whose owner `held` names: they keep the time they had
+  /// left and resume only after release, that much later. Sequences of other owners go on.
+  void hold(const std::function<bool(const Behaviour&)>& held);
+  void release();
 
  private:
   friend struct WaitSeconds;
@@ -116,6 +121,7 @@ class SequenceScheduler {
   std::unordered_map<const Behaviour*, std::vector<SequenceEntry*>> byOwner_;
   std::vector<SequenceEntry*> finished_;  // over and off the stack, not yet freed
   std::vector<SequenceEntry*> due_;       // this frame's resumes
+  std::vector<std::pair<std::uint64_t, double>> held_;  // held waits: id and the time they had left
   std::uint64_t nextId_ = 1;
   bool resuming_ = false;
 };

@@ -258,7 +258,7 @@ void TweenManager::update(float dt) {
     // The transforms are scattered over the heap: ask for one a few tweens ahead.
     __builtin_prefetch(ts[i + 8 < n ? i + 8 : i].tr, 1);
     if (t.flags != 0) [[unlikely]] {
-      if (t.flags & (kDead | kPaused)) continue;
+      if (t.flags & (kDead | kPaused | kHeld)) continue;
       if (t.flags & kFresh) {
         if (info_[i].createdFrame == frame) continue;
         t.flags &= static_cast<std::uint8_t>(~kFresh);
@@ -308,6 +308,15 @@ void TweenManager::pauseAll() {
 
 void TweenManager::playAllForward() {
   for (Tween& t : tweens_) t.flags &= static_cast<std::uint8_t>(~kPaused);
+}
+
+void TweenManager::hold() {
+  for (std::size_t i = 0; i < tweens_.size(); ++i)
+    if (info_[i].target && info_[i].target->held()) tweens_[i].flags |= kHeld;
+}
+
+void TweenManager::releaseHold() {
+  for (Tween& t : tweens_) t.flags &= static_cast<std::uint8_t>(~kHeld);
 }
 
 void TweenManager::pause(const GameObject& target) {

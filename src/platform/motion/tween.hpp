@@ -68,6 +68,10 @@ class TweenManager {
   void pauseAll();
   void playAllForward();
   void pause(const GameObject& target);
+  /// Holds the tweens of every target that is held (GameObject::held) apart from pausing:
+  /// they keep their place until releaseHold, whatever pauseAll or playAllForward do.
+  void hold();
+  void releaseHold();
   /// Drops the tweens of objects being destroyed, without their callbacks.
   void dropTargets(const std::unordered_set<const GameObject*>& dying);
   void clear();
@@ -79,7 +83,7 @@ class TweenManager {
   friend class TweenHandle;
   // A running tween is split in two: what every frame reads and writes (Tween, 80 bytes) and what only starts, turns, ends and handles touch (Info).
   // Both vectors keep the same index for the same tween.
-  enum Flag : std::uint8_t { kDead = 1, kPaused = 2, kFresh = 4, kUnstarted = 8, kStale = 16 };
+  enum Flag : std::uint8_t { kDead = 1, kPaused = 2, kFresh = 4, kUnstarted = 8, kStale = 16, kHeld = 32 };
   struct Tween {
     Transform* tr;
     double elapsed;    // seconds since creation, paused time excluded
