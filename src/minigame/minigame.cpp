@@ -51,7 +51,8 @@ constexpr float kSpawnMinX = -2.45f, kSpawnMaxX = 2.45f;
 
 }  // namespace
 
-minigame::minigame() : BehaviourOf(NavTable{.backLoads = "Scene3"}) {}
+// The way back is the play order's: to the station before this stage.
+minigame::minigame() : BehaviourOf(NavTable{}) {}
 
 void minigame::resetClassState() {
   timer = 0;

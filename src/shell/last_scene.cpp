@@ -9,7 +9,7 @@
 namespace snack {
 
 // The plate may have been carried alive from station 6; leaving by the back key drops it.
-LastScene::LastScene() : BehaviourOf(NavTable{.backLoads = "Scene6", .backDestroys = "plates"}) {}
+LastScene::LastScene() : BehaviourOf(NavTable{.backDestroys = "plates"}) {}
 
 void LastScene::start() {
   Engine& e = engine();

@@ -1,18 +1,26 @@
 #include "shell/navigation.hpp"
 
 #include "shell/game_manager.hpp"
+#include "shell/play_order.hpp"
 
 namespace snack {
 
 void SceneNavigation::update() { checkBackKey(); }
 
+std::optional<std::string> SceneNavigation::backTarget() const {
+  if (!table_.backLoads.empty()) return table_.backLoads;
+  return backFrom(engine().sceneName(), GameManager::Instance().Sceconds);
+}
+
 void SceneNavigation::checkBackKey() {
-  if (!engine().backHeld() || table_.backLoads.empty()) return;
+  if (!engine().backHeld()) return;
+  const auto to = backTarget();
+  if (!to) return;
   Engine& e = engine();
   // An object the key is to remove may already be gone; the way back does not depend on it.
   if (!table_.backDestroys.empty())
     if (GameObject* o = e.tryFind(table_.backDestroys)) e.destroy(*o);
-  e.loadScene(table_.backLoads);
+  e.loadScene(*to);
 }
 
 Sequence SceneNavigation::home() {

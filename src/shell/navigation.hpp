@@ -14,7 +14,8 @@ struct NavTable {
   std::optional<int> nextSceconds = {};           // written into Sceconds by next
   bool logSceconds = false;                       // next also logs the new Sceconds
   std::string nextLoads = "Loading1";             // what next loads after its wait
-  std::string backLoads = {};                     // what the back key loads, directly
+  std::string backLoads = {};                     // what the back key loads, directly (empty: the
+                                                  // way back of the play order, if the scene is in it)
   std::string backDestroys = {};                  // an object the back key destroys first, if any
 };
 
@@ -31,6 +32,8 @@ class SceneNavigation : public Behaviour {
   /// The objects next() looks up: every scene whose controller offers next holds them.
   static constexpr std::array<const char*, 3> kNextLooksUp{"NEXT", "Final", "nicely"};
   const NavTable& table() const { return table_; }
+  /// Where the way back leads from this scene: its table's scene, else the play order's.
+  std::optional<std::string> backTarget() const;
 
  protected:
   /// The back key: while held, loads its scene directly (every frame until the scene changes).

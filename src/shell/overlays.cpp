@@ -1,7 +1,9 @@
 #include "shell/overlays.hpp"
 
 #include "platform/motion/argtween.hpp"
+#include "shell/game_manager.hpp"
 #include "shell/gate.hpp"
+#include "shell/play_order.hpp"
 #include "shell/web_pages.hpp"
 
 namespace snack {
@@ -88,6 +90,13 @@ Sequence Paused_Menu::Back_Fun() {
   engine().log("Go to the Previous Page ");
   co_await wait(1);
   Engine& e = engine();
+  // The scene the child came from, as the back key: the play order, not the build order (the
+  // catch game comes three times in a play). A scene outside the play steps back in the build.
+  if (const auto to = backFrom(e.sceneName(), GameManager::Instance().Sceconds)) {
+    leaveScene(e, *to == kPlayHome);
+    e.loadScene(*to);
+    co_return;
+  }
   const int index = e.buildIndex() - 1;
   const SceneCatalogue& scenes = e.catalogue();
   leaveScene(e, index >= 0 && index < scenes.size() && scenes.nameAt(index) == "MainMenu");

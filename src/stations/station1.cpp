@@ -85,7 +85,6 @@ Station station1() {
                            .nextSceconds = 1,
                            .logSceconds = false,
                            .nextLoads = "Loading1",
-                           .backLoads = "MainMenu",
                            .backDestroys = "bg2"},
             .route = SceneRoute::WithAdvert,
             .looksUp = {},

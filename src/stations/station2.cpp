@@ -159,7 +159,7 @@ void registerStation2(const Station& s, BehaviourRegistry& registry, DragBranche
 Station station2() {
   Station s{.scene = "Scene2",
             .controller = kController,
-            .navigation = {.nextSceneName = "Scene3", .backLoads = "Scene1"},
+            .navigation = {.nextSceneName = "Scene3"},
             .route = SceneRoute::WithAdvert,
             .looksUp = {},
             .registerOwn = registerStation2};

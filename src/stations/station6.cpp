@@ -220,7 +220,7 @@ Station station6() {
             .controller = kController,
             // The final screen opens directly, without the loading screen; the plate carried
             // alive into it must not reach station 5 when the back key is used.
-            .navigation = {.nextLoads = "LastScene", .backLoads = "Scene5", .backDestroys = "plates"},
+            .navigation = {.nextLoads = "LastScene", .backDestroys = "plates"},
             .route = SceneRoute::WithAdvert,
             .looksUp = {},
             .registerOwn = registerStation6};

@@ -74,7 +74,7 @@ void MiniGameHarness::load(int stage, std::uint64_t seed) {
   SceneCatalogue cat;
   cat.add(loader.parseText(kAdsScene, "Ads", "Ads.json"));
   cat.add(loader.loadFile(SNACK_SOURCE_DIR "/assets/scenes/MiniGame.json"));
-  for (const char* name : {"Loading1", "Scene2", "Scene3", "Scene4", "Scene5"}) cat.add(stub(name));
+  for (const char* name : {"Loading1", "Scene1", "Scene2", "Scene3", "Scene4", "Scene5"}) cat.add(stub(name));
   e.setCatalogue(std::move(cat));
   e.random().seed(seed);
   // The ad manager keeps itself alive from the scene that brought it, where it also started.

@@ -255,7 +255,7 @@ TEST(MiniGamePlay, ACounterThatIsNoNumberIsReportedAndTheWayBackStillWorks) {
   EXPECT_EQ(g.h.errors(), Lines{"the coin counter \"text\" does not read as a whole number: \"lots\""});
   g.h.clearLog();
   g.h.back();
-  EXPECT_EQ(g.h.events(), Lines{"load Scene3"});
+  EXPECT_EQ(g.h.events(), Lines{"load Scene1"});  // stage 1 comes after station 1
 }
 
 // --- panels, replay and the ways out ---------------------------------------------------------
@@ -384,8 +384,10 @@ TEST(MiniGamePanels, TheNextButtonOfThePassPanelLeadsToTheNextStation) {
   EXPECT_EQ(g.h.events(), Lines{"load Loading1"});
 }
 
-TEST(MiniGameBack, TheBackKeyLoadsSceneThreeFromEveryStageAndMoment) {
+TEST(MiniGameBack, TheBackKeyGoesBackToTheStationBeforeTheStageFromEveryMoment) {
   enum class When { Instruction, Playing, Failed, Passed };
+  // The play order: station 1, stage 1, stations 2 and 3, stage 2, station 4, stage 3.
+  const char* const before[] = {"", "load Scene1", "load Scene3", "load Scene4"};
   for (int stage = 1; stage <= 3; ++stage)
     for (When when : {When::Instruction, When::Playing, When::Failed, When::Passed}) {
       SCOPED_TRACE(std::to_string(stage) + " at moment " + std::to_string(static_cast<int>(when)));
@@ -402,7 +404,7 @@ TEST(MiniGameBack, TheBackKeyLoadsSceneThreeFromEveryStageAndMoment) {
       g.h.clearLog();
       const float timer = minigame::timer;
       g.h.back();
-      EXPECT_EQ(g.h.events(), Lines{"load Scene3"});
+      EXPECT_EQ(g.h.events(), Lines{before[stage]});
       EXPECT_EQ(game().Sceconds, stage);
       EXPECT_FALSE(game().Scene_name.has_value());
       // The rest of that frame still ran: a running clock went on.

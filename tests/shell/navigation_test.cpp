@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/game_manager.hpp"
+#include "shell/play_order.hpp"
 #include "shell/web_pages.hpp"
 #include "support/headless.hpp"
 
@@ -210,19 +211,36 @@ struct BackRow {
   bool plateGoes;
 };
 
+// The way back follows the play order, never the build order: each scene leads back to the
+// station the child came from, passing over a catch game between.
+TEST(PlayOrder, TheWayBackFromEveryStepOfAPlay) {
+  struct Case {
+    const char* scene;
+    int stage;
+    std::optional<std::string> back;
+  };
+  const Case cases[] = {
+      {"Scene1", 0, "MainMenu"},  {"MiniGame", 1, "Scene1"}, {"Scene2", 0, "Scene1"},     {"Scene3", 0, "Scene2"},
+      {"MiniGame", 2, "Scene3"},  {"Scene4", 0, "Scene3"},   {"MiniGame", 3, "Scene4"},   {"Scene5", 0, "Scene4"},
+      {"Scene6", 0, "Scene5"},    {"LastScene", 0, "Scene6"}, {"MainMenu", 0, std::nullopt}, {"Loading1", 0, std::nullopt},
+      {"MiniGame", 4, std::nullopt},  // a stage the play has not
+  };
+  for (const Case& c : cases) EXPECT_EQ(backFrom(c.scene, c.stage), c.back) << c.scene << " " << c.stage;
+}
+
 TEST_F(Navigation, TheBackKeyOfEachSceneLoadsItsSceneDirectlyAndLeavesTheGameState) {
   const BackRow rows[] = {
       {"MainMenu", std::nullopt, false, false},  // an exit dialog in the scene answers it there
       {"Scene1", "MainMenu", true, false},      {"Scene2", "Scene1", false, false},
       {"Scene3", "Scene2", false, false},       {"Scene4", "Scene3", false, false},
       {"Scene5", "Scene4", false, false},       {"Scene6", "Scene5", false, true},
-      {"MiniGame", "Scene3", false, false},     {"LastScene", "Scene6", false, true},
+      {"MiniGame", "Scene1", false, false},     {"LastScene", "Scene6", false, true},
   };
   for (const BackRow& r : rows) {
     SCOPED_TRACE(r.scene);
     Headless h;
     playedBefore();
-    GameManager::Instance().Sceconds = 1;  // the mini-game's way back ignores its stage
+    GameManager::Instance().Sceconds = 1;  // the catch game's stage 1: back to station 1
     h.loadScene(r.scene);
     Engine& e = h.engine();
     // Kept-alive objects as a play brings them: the menu music and a carried plate.

@@ -257,6 +257,32 @@ TEST_F(Pause, BackOpensTheSceneBeforeInTheBuildOrderAndRestartTheSameSceneAfresh
   EXPECT_TRUE(h.errors().empty()) << h.errors()[0];
 }
 
+TEST(PauseBack, TheBackArrowLeadsWhereTheBackKeyDoesFromEveryPausedScene) {
+  // The play order, not the build order (there, the scene before the catch game is the table).
+  struct Case {
+    const char* scene;
+    int stage;
+    const char* back;
+  };
+  const Case cases[] = {{"Scene1", 0, "MainMenu"}, {"Scene2", 0, "Scene1"},  {"Scene3", 0, "Scene2"},
+                        {"Scene4", 0, "Scene3"},   {"Scene5", 0, "Scene4"},  {"Scene6", 0, "Scene5"},
+                        {"MiniGame", 1, "Scene1"}, {"MiniGame", 2, "Scene3"}, {"MiniGame", 3, "Scene4"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(c.stage));
+    Headless h;
+    GameManager::Instance().Sceconds = c.stage;
+    h.loadScene(c.scene);
+    h.frame();
+    h.tap(Paused_Menu::kControl);
+    h.seconds(1.1);
+    h.tap("P_Back");
+    h.seconds(1.1);
+    EXPECT_EQ(h.loads(), (std::vector<std::string>{c.scene, c.back}));
+    EXPECT_EQ(h.errors(), std::vector<std::string>{});
+    EXPECT_FALSE(h.engine().sceneHeld());  // the pause ended with its scene
+  }
+}
+
 TEST(PauseAtTheStart, BackAtBuildIndexZeroLoadsNothing) {
   Headless h;
   h.loadJsonScenes({{"First", R"({ "objects": [ { "name": "P", "behaviours": [ { "type": "Paused_Menu" } ] } ] })"},
