@@ -171,13 +171,16 @@ void minigame::dropFallen() {
 Sequence minigame::coin_chacker() {
   co_await wait(0);
   const int s = stage();
-  if (passed_) co_return;  // once per play: a second pass would cut off the panel's buttons
+  // Once per play: a second pass would cut off the panel's buttons, and a target reached
+  // after the clock ran out (a coin landing late) does not turn a failed play into a pass.
+  if (passed_ || ended_) co_return;
   if ((s == 1 && coin_value >= 15) || (s == 2 && coin_value >= 30) || (s == 3 && coin_value >= 45))
     passSteps();
 }
 
 void minigame::endPlay(GameObject& panel) {
   Engine& e = engine();
+  ended_ = true;
   panel.setActive(true);
   t = false;
   e.find("colider").get<BoxCollider>().setEnabled(false);
@@ -186,6 +189,7 @@ void minigame::endPlay(GameObject& panel) {
 
 // The panel comes up first: a missing sound or picture must not keep the play from ending.
 void minigame::failSteps() {
+  if (ended_) return;  // the first end decides
   stopAllSequences();
   endPlay(*Adspanel1);
   engine().find("timeup").get<SoundSource>().play();
@@ -193,6 +197,7 @@ void minigame::failSteps() {
 
 void minigame::caughtGhost() {
   Engine& e = engine();
+  if (ended_) return;
   stopAllSequences();
   endPlay(*Adspanel1);
   // The child sees what ended the play: the ghost on the panel, where the star would be.
@@ -203,6 +208,7 @@ void minigame::caughtGhost() {
 
 void minigame::passSteps() {
   Engine& e = engine();
+  if (ended_) return;
   passed_ = true;
   stopAllSequences();
   endPlay(*Replay2);

@@ -208,7 +208,7 @@ TEST(Catch, AGhostInTheBasketEndsThePlay) {
   EXPECT_EQ(count(g, "collisiontoy") + count(g, "collisionghose"), 1);
 }
 
-TEST(Catch, ACoinStillFlyingWhenThePlayFailsCountsAndCanPassItAfterAll) {
+TEST(Catch, ACoinStillFlyingWhenThePlayFailsCountsButTheFailStands) {
   for (bool byGhost : {true, false}) {
     SCOPED_TRACE(byGhost ? "ghost" : "time-out");
     MiniGameHarness g;
@@ -238,9 +238,9 @@ TEST(Catch, ACoinStillFlyingWhenThePlayFailsCountsAndCanPassItAfterAll) {
     EXPECT_FALSE(g.shown("Replay2"));
     ASSERT_EQ(coins(g).size(), 1u);
     ASSERT_TRUE(g.until([&] { return g.text("text") == "15"; }, 1));
-    g.h.frame();
-    // The pass panel over the ad panel, which is still up.
-    EXPECT_TRUE(g.shown("Replay2"));
+    g.h.seconds(1);
+    // The play ended once: the ad panel alone, never the pass panel over it.
+    EXPECT_FALSE(g.shown("Replay2"));
     EXPECT_TRUE(g.shown("Adspanel1"));
   }
 }

@@ -3,6 +3,8 @@
 // replay, the back key and the ways on to the next station. Played on the real "MiniGame" scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 #include <set>
 #include <string>
@@ -194,6 +196,39 @@ TEST(MiniGamePlay, StagesOneAndTwoFailWhenTheClockRunsOutBelowTheTarget) {
     g.h.seconds(3);
     EXPECT_LE(g.items().size(), falling);  // the spawning has ended
     EXPECT_EQ(g.text("tm"), "0");
+  }
+}
+
+TEST(MiniGamePlay, ThePlayEndsOnceTheFirstOfTimeOutAndTargetDecides) {
+  // The target's coin lands in the frame the clock runs out (the catch comes before the
+  // clock's check: a pass), or in the frame after (the time-out came first: a fail, and the
+  // late coin changes nothing). Never both panels, never both sounds.
+  struct Row {
+    int stage;
+    int late;  // frames after the time-out's frame that the coin lands
+    bool passes;
+  };
+  for (const Row& r : {Row{1, 0, true}, Row{1, 1, false}, Row{2, 0, true}, Row{2, 1, false}}) {
+    SCOPED_TRACE(std::to_string(r.stage) + ", " + std::to_string(r.late) + " frames late");
+    MiniGameHarness g;
+    g.h.engine().setTraceChannels({"sound"});
+    g.startPlay(r.stage);
+    noCatching(g);
+    ASSERT_TRUE(g.until([&] { return g.controller().t; }, 1));
+    const int target = minigame::target(r.stage);
+    g.h.get<TextMesh>("text").setText(std::to_string(target - 1));
+    // Up to the frame whose clock step goes below zero.
+    while (minigame::timer - static_cast<float>(kFrame) >= 0) g.h.frame();
+    g.h.frame(r.late);
+    g.h.get<TextMesh>("text").setText(std::to_string(target));  // as a catch writes it
+    g.h.frame(3);
+    EXPECT_EQ(g.shown("Replay2"), r.passes);
+    EXPECT_EQ(g.shown("Adspanel1"), !r.passes);
+    const auto events = g.h.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "sound cheer"), r.passes ? 1 : 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "sound timeup"), r.passes ? 0 : 1);
+    g.h.seconds(2);
+    EXPECT_EQ(g.shown("Replay2"), r.passes);
   }
 }
 
