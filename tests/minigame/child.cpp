@@ -10,8 +10,6 @@ namespace snack::test {
 
 namespace {
 
-constexpr int kDelayFrames = static_cast<int>(SimChild::kReaction / kBinaryFrame + 0.5f);
-
 float halfHeight(const GameObject& o) {
   const BoxCollider* c = o.tryGet<BoxCollider>();
   return c ? c->size().y * 0.5f : 0.35f;
@@ -24,7 +22,11 @@ bool shown(const Engine& e, const char* name) {
 
 }  // namespace
 
-SimChild::SimChild(Engine& e, std::uint64_t seed) : e_(e), rng_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+SimChild::SimChild(Engine& e, std::uint64_t seed, ChildProfile profile)
+    : e_(e),
+      profile_(profile),
+      delayFrames_(static_cast<int>(profile.reaction / kBinaryFrame + 0.5f)),
+      rng_(seed * 0x9E3779B97F4A7C15ull + 1) {}
 
 float SimChild::uniform(float lo, float hi) {
   const double u = static_cast<double>(rng_() >> 11) * 0x1.0p-53;
@@ -48,7 +50,7 @@ void SimChild::look() {
     now.push_back({o->serial(), p.x, p.y, halfHeight(*o), o->tag() == "ghose"});
   }
   seen_.push_back(std::move(now));
-  while (seen_.size() > static_cast<std::size_t>(kDelayFrames) + 1) seen_.pop_front();
+  while (seen_.size() > static_cast<std::size_t>(delayFrames_) + 1) seen_.pop_front();
 }
 
 void SimChild::idle(int frames) {
@@ -72,7 +74,7 @@ float SimChild::decide() {
   const float bottom = catcher.position().y - catcher.get<BoxCollider>().size().y * 0.5f;
   auto clampX = [](float x) { return std::clamp(x, drage_basket::kMinX, drage_basket::kMaxX); };
   // What the eyes took in a reaction time ago.
-  if (seen_.size() <= static_cast<std::size_t>(kDelayFrames)) return basket.position().x;
+  if (seen_.size() <= static_cast<std::size_t>(delayFrames_)) return basket.position().x;
   const std::vector<Seen>& view = seen_.front();
 
   const Seen* toy = nullptr;
@@ -84,13 +86,13 @@ float SimChild::decide() {
       continue;
     }
     auto [it, fresh] = dodges_.try_emplace(s.serial, false);
-    if (fresh) it->second = uniform(0, 1) < static_cast<float>(kDodgeChance);
+    if (fresh) it->second = uniform(0, 1) < static_cast<float>(profile_.dodgeChance);
     if (it->second) ghosts.push_back(&s);
   }
   float want = basket.position().x;
   if (toy) {
     auto [it, fresh] = misjudge_.try_emplace(toy->serial, 0.0f);
-    if (fresh) it->second = uniform(-kMisjudge, kMisjudge);
+    if (fresh) it->second = uniform(-profile_.misjudge, profile_.misjudge);
     want = clampX(toy->x + it->second);
   }
   // The ghosts it means to avoid that come before that toy must miss the catcher.
@@ -106,8 +108,27 @@ SimChild::Outcome SimChild::play(double limit) {
   const int frames = static_cast<int>(std::lround(limit / static_cast<double>(kBinaryFrame)));
   int after = -1;  // frames left once a panel is up: a coin still flying may pass the play
   bool ghost = false;
+  int lifted = 0;  // frames the finger stays off the screen
+  const double liftChance = profile_.liftsPerSecond * kBinaryFrame;
+  const int liftFrames = static_cast<int>(profile_.liftSeconds / kBinaryFrame + 0.5f);
   for (int i = 0; i < frames && after != 0; ++i) {
-    const float most = kSpeed * kBinaryFrame;
+    if (lifted > 0) {
+      // Off the screen; coming back, the finger lands on the basket where it now stands.
+      if (--lifted == 0) {
+        Vec3 b = e_.find("basket").position();
+        b.z = 0;
+        step(true, b);
+      } else {
+        step(false, finger_);
+      }
+      continue;
+    }
+    if (after < 0 && liftChance > 0 && uniform(0, 1) < static_cast<float>(liftChance)) {
+      lifted = std::max(1, liftFrames);
+      step(false, finger_);
+      continue;
+    }
+    const float most = profile_.speed * kBinaryFrame;
     Vec3 to = finger_;
     to.x += std::clamp(decide() - finger_.x, -most, most);
     step(true, to);
@@ -125,10 +146,10 @@ SimChild::Outcome SimChild::play(double limit) {
   return out;
 }
 
-SimChild::Outcome childPlays(int stage, std::uint64_t seed) {
+SimChild::Outcome childPlays(int stage, std::uint64_t seed, ChildProfile profile) {
   MiniGameHarness g;
   g.load(stage, seed);
-  SimChild child(g.e, seed);
+  SimChild child(g.e, seed, profile);
   child.idle(30);
   child.begin();
   return child.play(stageLimit(stage));

@@ -13,12 +13,24 @@
 
 namespace snack::test {
 
+/// How a child plays: how late and how fast the hand is, how far off its guesses are, how
+/// often it remembers a ghost and how often the finger slips off the screen.
+struct ChildProfile {
+  float reaction = 0.4f;      // seconds between seeing and acting
+  float speed = 2.0f;         // world units per second the finger moves at most
+  float misjudge = 0.4f;      // world units either way, drawn per item
+  double dodgeChance = 0.5;   // per ghost
+  double liftsPerSecond = 0;  // how often the finger leaves the screen while playing
+  float liftSeconds = 0;      // for how long, before it takes hold of the basket again
+};
+/// A young child as the catch game was first tuned for; a three-year-old (late, slow, the
+/// finger now and then off the screen); a five-year-old (quicker and surer).
+inline constexpr ChildProfile kYoungChild{};
+inline constexpr ChildProfile kThreeYearOld{0.7f, 1.5f, 0.5f, 0.5, 1.0 / 8, 0.6f};
+inline constexpr ChildProfile kFiveYearOld{0.45f, 2.5f, 0.3f, 0.6, 0, 0};
+
 class SimChild {
  public:
-  static constexpr float kReaction = 0.4f;    // seconds between seeing and acting
-  static constexpr float kSpeed = 2.0f;       // world units per second the finger moves at most
-  static constexpr float kMisjudge = 0.4f;    // world units either way, drawn per item
-  static constexpr double kDodgeChance = 0.5;  // per ghost
   // The child looks at the design area: an item above it is not seen yet.
   static constexpr float kTop = 5.0f;
 
@@ -29,7 +41,7 @@ class SimChild {
   };
 
   /// `seed` drives only the child's own choices; the game's random numbers are the engine's.
-  SimChild(Engine& e, std::uint64_t seed);
+  SimChild(Engine& e, std::uint64_t seed, ChildProfile profile = kYoungChild);
 
   /// Runs `frames` frames without touching the screen.
   void idle(int frames);
@@ -50,6 +62,8 @@ class SimChild {
   float uniform(float lo, float hi);
 
   Engine& e_;
+  ChildProfile profile_;
+  int delayFrames_;
   std::mt19937_64 rng_;
   Vec3 finger_{};
   std::deque<std::vector<Seen>> seen_;                 // newest last; one per frame
@@ -58,7 +72,7 @@ class SimChild {
 };
 
 /// One stage played by the child for one seed, from the scene's first frame to the end.
-SimChild::Outcome childPlays(int stage, std::uint64_t seed);
+SimChild::Outcome childPlays(int stage, std::uint64_t seed, ChildProfile profile = kYoungChild);
 
 /// How long a stage's play lasts at most, with the instruction panel before it.
 inline double stageLimit(int stage) { return stage == 1 ? 45 : stage == 2 ? 75 : 135; }

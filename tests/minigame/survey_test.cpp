@@ -17,20 +17,40 @@ int seedsToTry() {
   return 10;
 }
 
+struct Survey {
+  int passed = 0, ghosts = 0, coins = 0, seeds = 0;
+  double rate() const { return seeds ? static_cast<double>(passed) / seeds : 0; }
+};
+
+Survey survey(int stage, int seeds, test::ChildProfile who, const char* name) {
+  Survey s;
+  s.seeds = seeds;
+  for (int seed = 1; seed <= seeds; ++seed) {
+    const test::SimChild::Outcome o = test::childPlays(stage, static_cast<std::uint64_t>(seed), who);
+    s.passed += o.passed;
+    s.ghosts += o.caughtGhost;
+    s.coins += o.coins;
+  }
+  std::printf("%s, stage %d: passed %d of %d seeds (%.1f%%); ended on a ghost %d; %.1f coins on average\n", name,
+              stage, s.passed, seeds, 100.0 * s.rate(), s.ghosts, static_cast<double>(s.coins) / seeds);
+  return s;
+}
+
 TEST(MiniGameSurvey, AChildPassesEachStageForFourSeedsInFive) {
   const int seeds = seedsToTry();
   for (int stage = 1; stage <= 3; ++stage) {
     SCOPED_TRACE(stage);
-    int passed = 0, ghosts = 0, coins = 0;
-    for (int seed = 1; seed <= seeds; ++seed) {
-      const test::SimChild::Outcome o = test::childPlays(stage, static_cast<std::uint64_t>(seed));
-      passed += o.passed;
-      ghosts += o.caughtGhost;
-      coins += o.coins;
-    }
-    std::printf("stage %d: passed %d of %d seeds (%.1f%%); ended on a ghost %d; %.1f coins on average\n", stage,
-                passed, seeds, 100.0 * passed / seeds, ghosts, static_cast<double>(coins) / seeds);
-    EXPECT_GE(passed * 5, seeds * 4);
+    const Survey s = survey(stage, seeds, test::kYoungChild, "young child");
+    EXPECT_GE(s.passed * 5, s.seeds * 4);
+  }
+}
+
+// For the record (SNACK_SURVEY_SEEDS=200): how a three-year-old and a five-year-old fare.
+TEST(MiniGameSurvey, AThreeAndAFiveYearOld) {
+  const int seeds = seedsToTry();
+  for (int stage = 1; stage <= 3; ++stage) {
+    survey(stage, seeds, test::kThreeYearOld, "three-year-old");
+    survey(stage, seeds, test::kFiveYearOld, "five-year-old");
   }
 }
 
