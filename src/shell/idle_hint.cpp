@@ -62,6 +62,17 @@ bool IdleHint::onScreen(Vec3 world) const {
   return cam.inView(cam.worldToScreen(world));
 }
 
+bool IdleHint::otherFingerShows() const {
+  for (const ObjectField& f : quietWhile) {
+    const GameObject* o = f.get();
+    if (!o || !o->activeInHierarchy()) continue;
+    const auto* sprite = o->tryGet<SpriteRenderer>();
+    const Vec3 scale = o->transform().lossyScale();
+    if (sprite && sprite->enabled() && sprite->visible() && scale.x != 0 && scale.y != 0) return true;
+  }
+  return false;
+}
+
 void IdleHint::hide() {
   if (step_ < 0) return;
   step_ = -1;
@@ -93,6 +104,7 @@ void IdleHint::update() {
     hide();
   }
   if (now + kSlack < nextAt_) return;
+  if (otherFingerShows()) return;  // shown as soon as that finger has gone
   const int s = nextStep();
   if (s < 0 || !onScreen(items[static_cast<std::size_t>(s)]->position())) return;
   step_ = s;
@@ -107,6 +119,7 @@ void registerIdleHint(BehaviourRegistry& registry) {
       .field("items", &IdleHint::items)
       .field("targets", &IdleHint::targets)
       .field("holds", &IdleHint::holds)
+      .field("quietWhile", &IdleHint::quietWhile)
       .field("doneWhenGone", &IdleHint::doneWhenGone)
       .field("firstDelay", &IdleHint::firstDelay)
       .field("every", &IdleHint::every)

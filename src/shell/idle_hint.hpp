@@ -16,10 +16,11 @@ namespace snack {
 /// its `doneWhenGone` behaviour (the drag, by default) is gone, or the item itself is (or its
 /// target); a step whose target has its touch area off is passed over for now; the next item
 /// is the first not done. A next item still outside the screen (not
-/// brought in yet) is waited for.
+/// brought in yet) is waited for. While a finger of the scene's own (`quietWhile`) points at
+/// something, the hint keeps quiet: one finger on the screen at a time.
 class IdleHint : public BehaviourOf<IdleHint> {
  public:
-  std::vector<ObjectField> items, targets, holds;
+  std::vector<ObjectField> items, targets, holds, quietWhile;
   std::string doneWhenGone = "Drag";
   float firstDelay = 5;
   float every = 8;
@@ -38,6 +39,8 @@ class IdleHint : public BehaviourOf<IdleHint> {
   void update() override;
 
   bool showing() const { return step_ >= 0; }
+  /// Whether one of the scene's own pointing fingers shows now.
+  bool otherFingerShows() const;
   /// Where the fingertip is `t` seconds into a showing from `from` to `to`.
   static Vec3 tipAt(float t, Vec3 from, Vec3 to, bool hold);
 

@@ -280,5 +280,33 @@ TEST(IdleHintStation1, TheFingerShowsTheJugToTheBowlAfterFiveSecondsThenTheFlour
   EXPECT_EQ(h.errors(), std::vector<std::string>{});
 }
 
+// --- station 5 --------------------------------------------------------------------------------
+
+TEST(IdleHintStation5, OneFingerAtATimeTheSceneOwnPointsFirstThenTheIdleHint) {
+  // Station 5 opens with its own finger at the first lemon: the idle hint keeps quiet while
+  // it shows, and comes once the lemon's press has hidden it.
+  Headless h;
+  h.loadScene("Scene5");
+  auto fingers = [&] {
+    int n = 0;
+    for (const char* f : {"finger", "finger (1)", "finger (2)"}) {
+      const GameObject& o = h.obj(f);
+      const auto& s = o.get<SpriteRenderer>();
+      n += o.activeInHierarchy() && s.visible() && o.transform().lossyScale().x != 0;
+    }
+    return n;
+  };
+  for (int i = 0; i < 60 * 12; ++i) {
+    h.frame();
+    ASSERT_LE(fingers(), 1) << "at " << h.time();
+  }
+  EXPECT_FALSE(h.get<SpriteRenderer>("finger").visible());
+  h.press("lemon1");  // hides the scene's finger
+  h.move(h.pos("lemon1") + Vec3{0.05f, 0, 0});
+  h.release();
+  ASSERT_TRUE(h.until([&] { return h.get<SpriteRenderer>("finger").visible(); }, 6));
+  EXPECT_EQ(fingers(), 1);
+}
+
 }  // namespace
 }  // namespace snack
