@@ -22,8 +22,10 @@ void LastScene::start() {
 
 Sequence LastScene::home() {
   Engine& e = engine();
-  // A screen without a plate still goes home.
+  // A screen without a plate still goes home. The meal is cleared away whole: the bites
+  // taken out of it go with the plate.
   if (GameObject* plates = e.tryFind("plates")) e.destroy(*plates);
+  if (GameObject* bites = e.tryFind(kBites)) bites->setActive(false);
   GameManager::Instance().Scene_name = "MainMenu";
   e.find("Home").get<ToolkitButton>().setEnabled(false);
   e.find("Final").get<ParticleEffect>().play();

@@ -8,6 +8,7 @@ namespace snack {
 /// loading screen, and it runs the rating prompt's routine when scene data starts it.
 class LastScene : public BehaviourOf<LastScene, SceneNavigation> {
  public:
+  static constexpr const char* kBites = "emp1";  // holds the bite marks the table's food takes
   LastScene();
   /// The plate slides to its place on the table and takes touches at once.
   void start() override;

@@ -139,10 +139,18 @@ TEST_F(FinalScreen, TheBackKeyOpensStation6DirectlyAndDropsThePlate) {
 TEST_F(FinalScreen, HomeDropsThePlateAndTheButtonAtOnceAndLoadsTheLoadingScreen3sLater) {
   enterFromStation6();
   h.seconds(1);
+  // A bite out of the food first: it leaves with the plate.
+  h.press(Vec3{0, -1.0f, 0});
+  h.release();
+  GameObject* bite = nullptr;
+  for (GameObject* o : h.engine().objects())
+    if (o->name() == "DPM (Clone)") bite = o;
+  ASSERT_NE(bite, nullptr);
   const double t = h.time();
   h.tap("Home");
   const double tapped = h.time() - Headless::kFrame;  // the release frame
   EXPECT_FALSE(h.tryObj("plates"));
+  EXPECT_FALSE(bite->activeInHierarchy());
   EXPECT_FALSE(h.get<ToolkitButton>("Home").enabled());
   EXPECT_EQ(GameManager::Instance().Scene_name, "MainMenu");
   EXPECT_TRUE(h.eventAfter("particles Final", t));
