@@ -25,7 +25,9 @@ Sequence LastScene::home() {
   // A screen without a plate still goes home. The meal is cleared away whole: the bites
   // taken out of it go with the plate.
   if (GameObject* plates = e.tryFind("plates")) e.destroy(*plates);
-  if (GameObject* bites = e.tryFind(kBites)) bites->setActive(false);
+  if (GameObject* bites = e.tryFind(kBites))
+    for (GameObject* o : e.objects())
+      if (o->transform().parent() == bites) e.destroy(*o);
   GameManager::Instance().Scene_name = "MainMenu";
   e.find("Home").get<ToolkitButton>().setEnabled(false);
   e.find("Final").get<ParticleEffect>().play();

@@ -142,15 +142,16 @@ TEST_F(FinalScreen, HomeDropsThePlateAndTheButtonAtOnceAndLoadsTheLoadingScreen3
   // A bite out of the food first: it leaves with the plate.
   h.press(Vec3{0, -1.0f, 0});
   h.release();
-  GameObject* bite = nullptr;
+  ObjectRef bite;
   for (GameObject* o : h.engine().objects())
     if (o->name() == "DPM (Clone)") bite = o;
-  ASSERT_NE(bite, nullptr);
+  ASSERT_TRUE(bite.get());
   const double t = h.time();
   h.tap("Home");
   const double tapped = h.time() - Headless::kFrame;  // the release frame
   EXPECT_FALSE(h.tryObj("plates"));
-  EXPECT_FALSE(bite->activeInHierarchy());
+  h.frame();
+  EXPECT_FALSE(bite.get());
   EXPECT_FALSE(h.get<ToolkitButton>("Home").enabled());
   EXPECT_EQ(GameManager::Instance().Scene_name, "MainMenu");
   EXPECT_TRUE(h.eventAfter("particles Final", t));
