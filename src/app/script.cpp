@@ -32,6 +32,8 @@ constexpr Syntax kSyntax[] = {
     {"wait", Kind::Wait, "S", 1, 1},      {"press", Kind::Press, "X Y", 2, 2}, {"move", Kind::Move, "X Y", 2, 2},
     {"release", Kind::Release, "", 0, 0}, {"drag", Kind::Drag, "A B [S]", 2, 3}, {"hold", Kind::Hold, "A B S", 3, 3},
     {"tap", Kind::Tap, "A", 1, 1},        {"back", Kind::Back, "S", 1, 1},     {"dump", Kind::Dump, "", 0, 0},
+    // A second finger, as a touch screen has it: it lands, moves and lifts beside the first.
+    {"press2", Kind::Press2, "X Y", 2, 2}, {"move2", Kind::Move2, "X Y", 2, 2}, {"release2", Kind::Release2, "", 0, 0},
 };
 
 constexpr double kDefaultDragSeconds = 0.5;
@@ -157,6 +159,8 @@ Script parseScript(const std::string& text, const std::string& file) {
       case Kind::Back: c.seconds = duration(w[1], syn->name, where); break;
       case Kind::Press:
       case Kind::Move:
+      case Kind::Press2:
+      case Kind::Move2:
         c.at = {static_cast<float>(position(w[1], syn->name, where)),
                 static_cast<float>(position(w[2], syn->name, where)), 0};
         break;
@@ -171,6 +175,7 @@ Script parseScript(const std::string& text, const std::string& file) {
         break;
       case Kind::Tap: c.names = {w[1]}; break;
       case Kind::Release:
+      case Kind::Release2:
       case Kind::Dump: break;
     }
     script.commands.push_back(std::move(c));
@@ -235,7 +240,10 @@ void ScriptRunner::begin(const ScriptCommand& c) {
     case Kind::Wait: frames_ = framesFor(c, c.seconds); break;
     case Kind::Press:
     case Kind::Move:
-    case Kind::Release: frames_ = 1; break;
+    case Kind::Release:
+    case Kind::Press2:
+    case Kind::Move2:
+    case Kind::Release2: frames_ = 1; break;
     case Kind::Drag:
     case Kind::Hold:
       from_ = pressPointOf(c, c.names[0]);
@@ -265,7 +273,25 @@ void ScriptRunner::frameOf(const ScriptCommand& c) {
       in.pointerDown = true;
       break;
     case Kind::Move: pointerAt(c.at); break;
-    case Kind::Release: in.pointerDown = false; break;
+    case Kind::Release:
+      if (!secondHolds_) in.pointerDown = false;  // the first finger's lift, once it let go of the press
+      break;
+    // The second finger is heard only where the window would hear it: taking over a press
+    // that holds nothing, with something under it; else it lands, moves and lifts unheard.
+    case Kind::Press2:
+      if (in.pointerDown && !secondHolds_ && engine_.takesOver(engine_.camera().worldToScreen(c.at))) {
+        pointerAt(c.at);
+        ++in.touch;
+        secondHolds_ = true;
+      }
+      break;
+    case Kind::Move2:
+      if (secondHolds_) pointerAt(c.at);
+      break;
+    case Kind::Release2:
+      if (secondHolds_) in.pointerDown = false;
+      secondHolds_ = false;
+      break;
     case Kind::Drag:
     case Kind::Hold:
       if (frame_ == 0) {

@@ -20,11 +20,11 @@ class ScriptError : public std::runtime_error {
 };
 
 struct ScriptCommand {
-  enum class Kind { Wait, Press, Move, Release, Drag, Hold, Tap, Back, Dump };
+  enum class Kind { Wait, Press, Move, Release, Press2, Move2, Release2, Drag, Hold, Tap, Back, Dump };
   Kind kind = Kind::Wait;
   int line = 0;
   std::vector<std::string> names;  // objects: drag/hold A B, tap A
-  Vec3 at{};                       // press/move X Y (world units)
+  Vec3 at{};                       // press/move X Y (world units), and press2/move2
   double seconds = 0;              // wait, back, drag/hold travel
   double holdSeconds = 0;          // hold: time at B before the release
 };
@@ -72,6 +72,7 @@ class ScriptRunner {
   int frame_ = 0, frames_ = 0;  // frames of the current command done and in all
   int travel_ = 0;              // drag/hold: frames of movement
   Vec3 from_{}, to_{};
+  bool secondHolds_ = false;  // the second finger took the press over (press2)
 };
 
 }  // namespace snack

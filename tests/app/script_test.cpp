@@ -122,6 +122,32 @@ TEST_F(OffScreen, TheViewFollowsTheCamera) {
   EXPECT_EQ(run("tap middle"), "script v.txt:1: \"middle\" is off the screen");
 }
 
+// Two fingers, as a child's hand has them, on station 1's jug (at 2.0, 1.8) and bowl.
+TEST(TwoFingers, ASecondFingerNeverBreaksADragAndAFingerOnTheJugTakesOverFromAPalm) {
+  struct Case {
+    const char* what;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"a second finger taps and lifts mid-drag",
+       "wait 0.5\npress 2.0 1.8\nmove 1.8 1.0\npress2 -2 -4\nmove 1.6 0.4\nrelease2\n"
+       "move 1.2 -0.6\nmove 0.8 -1.8\nmove 0.8 -1.8\nrelease\nwait 1"},
+      {"a palm rests on the table, a finger drags the jug",
+       "wait 0.5\npress -2 -4.4\nwait 0.2\npress2 2.0 1.8\nmove2 1.6 0.4\nmove2 1.2 -0.6\n"
+       "move2 0.8 -1.8\nmove2 0.8 -1.8\nrelease2\nrelease\nwait 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Headless h;
+    h.loadScene("Scene1");
+    ScriptRunner r(h.engine(), parseScript(c.script, "two.txt"), Headless::kFrame, {});
+    while (r.stepFrame()) {
+    }
+    EXPECT_TRUE(h.has("in bowl"));
+    EXPECT_EQ(h.errors(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(ScriptFiles, StationOnesNextCannotBeTappedBeforeItSlidesIn) {
   const fs::path s = write("next.txt", "tap NEXT\n");
   const GameRun r = run({"--scene", "Scene1", "--script", s.string()});

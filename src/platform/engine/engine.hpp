@@ -78,6 +78,9 @@ struct InputState {
   bool pointerDown = false;
   Vec3 pointer{};  // screen pixels
   bool backDown = false;
+  // Which finger holds the pointer: a new number while it stays down is another finger taking
+  // the press over (see Engine::takesOver), a lift of the old and a press of the new at once.
+  std::uint32_t touch = 0;
 };
 
 /// Game-state fields the headless runner can set (--set) and print (DUMP "state").
@@ -201,6 +204,10 @@ class Engine final : public Frame {
   GameObject* pressed() const { return pressTarget_.get(); }
   /// The topmost enabled touch area of an active object under a world point.
   GameObject* hitTest(Vec3 world) const;
+  /// Whether another finger landing at this screen point takes the press over: the finger
+  /// holding it rests on nothing (a palm, a thumb on the edge) and this one lands on
+  /// something a press takes. A second finger never takes over a press that holds something.
+  bool takesOver(Vec3 screen) const;
 
   // --- holding the scene, and what alone takes presses (engine.cpp) ---------------------
   /// A pause: the scene's own time stands still for every object but `awake` and their
@@ -270,6 +277,7 @@ class Engine final : public Frame {
 
   InputState input_;
   bool wasDown_ = false;
+  std::uint32_t lastTouch_ = 0;
   ObjectRef pressTarget_;
   std::vector<std::weak_ptr<Behaviour>> pressBehaviours_;
   bool backHeld_ = false, backWasHeld_ = false;

@@ -63,6 +63,15 @@ void Engine::dispatchInput() {
     }
   };
 
+  // Another finger took the press over: the old press ends as a lift (on nothing: it held
+  // nothing), the new one starts as a press in this frame.
+  if (down && wasDown_ && input_.touch != lastTouch_) {
+    deliver(&Behaviour::release);
+    pressBehaviours_.clear();
+    pressTarget_ = {};
+    wasDown_ = false;
+  }
+  lastTouch_ = input_.touch;
   if (down && !wasDown_) {
     pressBehaviours_.clear();
     pressTarget_ = {};
@@ -94,6 +103,11 @@ void Engine::dispatchInput() {
     pressTarget_ = {};
   }
   wasDown_ = down;
+}
+
+bool Engine::takesOver(Vec3 screen) const {
+  if (!wasDown_ || pressTarget_.get() || camera_.inFrame(screen)) return false;
+  return hitTest(camera_.screenToWorld({screen.x, screen.y, 0})) != nullptr;
 }
 
 GameObject* Engine::hitTest(Vec3 world) const {

@@ -172,13 +172,16 @@ bool Window::pump(Engine& engine, bool input) {
   }
 
   SDL_Event e;
+  engine_ = &engine;
   while (SDL_PollEvent(&e)) handle(e);
+  engine_ = nullptr;
 
   if (blocked_ && down_) swallowed_ = true;
   if (input) {
     InputState& in = engine.input();
     in.pointerDown = down_ && !blocked_ && !swallowed_;
     in.pointer = {x_, y_, 0};
+    in.touch = touch_;
     in.backDown = back_;
   }
 
@@ -268,7 +271,17 @@ void Window::handle(const SDL_Event& e) {
 }
 
 void Window::press(Source s, std::int64_t finger, float x, float y) {
-  // One primary pointer: a second finger, or the mouse during a touch, is not it.
+  // One primary pointer: a second finger, or the mouse during a touch, is not it; it never
+  // cancels or moves the first one's drag. Only where the first finger rests on nothing (a
+  // palm) does a finger landing on something take the press over.
+  if (source_ == Source::Finger && s == Source::Finger && finger != finger_ && !releaseQueued_ && downSeen_ &&
+      !swallowed_ && engine_ && engine_->takesOver({x, y, 0})) {
+    finger_ = finger;
+    x_ = x;
+    y_ = y;
+    ++touch_;
+    return;
+  }
   if (source_ != Source::None || releaseQueued_) return;
   source_ = s;
   finger_ = finger;

@@ -91,6 +91,8 @@ class Window {
   Source source_ = Source::None;
   std::int64_t finger_ = 0;
   bool down_ = false, downSeen_ = false, releaseQueued_ = false, swallowed_ = false;
+  std::uint32_t touch_ = 0;  // which finger holds the pointer (InputState::touch)
+  const Engine* engine_ = nullptr;  // during pump: whether a new finger takes the press over
   float x_ = 0, y_ = 0;
   bool back_ = false, backSeen_ = false, backUpQueued_ = false;
 

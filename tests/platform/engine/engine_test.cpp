@@ -152,6 +152,31 @@ TEST_F(EngineTest, APressInTheFrameAroundTheStageIsNoPressAtAll) {
   EXPECT_EQ(h.texts(), (std::vector<std::string>{"shade press", "shade release"}));
 }
 
+TEST_F(EngineTest, AFingerLandingOnSomethingTakesOverAPressThatHoldsNothing) {
+  GameObject& a = touchable("a", {0, 0, 0});
+  probe(a, "a");
+  h.frame();
+  h.clearLog();
+  InputState& in = e.input();
+  // A palm rests on nothing; another finger lands on "a": "a" takes a press there.
+  h.press(Vec3{2, 4, 0});
+  const Vec3 onA = e.camera().worldToScreen({0, 0, 0});
+  ASSERT_TRUE(e.takesOver(onA));
+  in.pointer = onA;
+  ++in.touch;
+  h.frame();
+  h.move({1, 1, 0});
+  h.release();
+  EXPECT_EQ(h.texts(), (std::vector<std::string>{"a press", "a drag", "a release"}));
+  // A press that holds something is never taken over: a second finger does not break a drag.
+  h.clearLog();
+  h.press(Vec3{0, 0, 0});
+  EXPECT_FALSE(e.takesOver(e.camera().worldToScreen({0.2f, 0, 0})));
+  EXPECT_FALSE(e.takesOver(e.camera().worldToScreen({2, 4, 0})));  // nothing there either
+  h.release();
+  EXPECT_EQ(h.texts(), (std::vector<std::string>{"a press", "a release"}));
+}
+
 TEST_F(EngineTest, PressHitsTopmostDrawOrderThenNearestZThenLatest) {
   GameObject& low = touchable("low", {0, 0, 0}, 1);
   GameObject& high = touchable("high", {0.2f, 0, 0}, 5);

@@ -136,6 +136,42 @@ TEST_F(WindowTest, TouchIsThePointerAndOnlyTheFirstFingerCounts) {
   EXPECT_FALSE(frame().pointerDown);
 }
 
+TEST_F(WindowTest, AFingerOnSomethingTakesOverFromAFingerRestingOnNothing) {
+  // A touch area in the middle of the window; a palm rests near the bottom corner.
+  GameObject& jug = engine_->create("jug");
+  jug.add<BoxCollider>()->setSize({1, 1, 0});
+  engine_->camera().viewportW = w_;
+  engine_->camera().viewportH = h_;
+  finger(SDL_FINGERDOWN, 1, 0.05f, 0.95f);
+  frame();
+  EXPECT_EQ(engine_->pressed(), nullptr);
+  finger(SDL_FINGERDOWN, 2, 0.5f, 0.5f);  // lands on the jug
+  const InputState& in = frame();
+  EXPECT_TRUE(in.pointerDown);
+  EXPECT_EQ(engine_->pressed(), &jug);
+  EXPECT_FLOAT_EQ(in.pointer.x, 0.5f * static_cast<float>(w_));
+  // Now it is the finger that drags; the palm's lift changes nothing, its own lift releases.
+  finger(SDL_FINGERMOTION, 2, 0.6f, 0.5f);
+  finger(SDL_FINGERUP, 1, 0.05f, 0.95f);
+  EXPECT_FLOAT_EQ(frame().pointer.x, 0.6f * static_cast<float>(w_));
+  EXPECT_TRUE(engine_->input().pointerDown);
+  finger(SDL_FINGERUP, 2, 0.6f, 0.5f);
+  EXPECT_FALSE(frame().pointerDown);
+
+  // A finger that holds the jug is never taken over: a second one on the jug is not heard.
+  finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f);
+  frame();
+  ASSERT_EQ(engine_->pressed(), &jug);
+  finger(SDL_FINGERDOWN, 4, 0.52f, 0.5f);
+  finger(SDL_FINGERMOTION, 4, 0.9f, 0.9f);
+  EXPECT_FLOAT_EQ(frame().pointer.x, 0.5f * static_cast<float>(w_));
+  finger(SDL_FINGERUP, 4, 0.9f, 0.9f);
+  EXPECT_TRUE(frame().pointerDown);
+  EXPECT_EQ(engine_->pressed(), &jug);
+  finger(SDL_FINGERUP, 3, 0.5f, 0.5f);
+  EXPECT_FALSE(frame().pointerDown);
+}
+
 TEST_F(WindowTest, EscapeAndTheSystemBackKeyAreTheBackKey) {
   for (SDL_Scancode code : {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_AC_BACK}) {
     key(SDL_KEYDOWN, code);
