@@ -30,10 +30,11 @@ struct Syntax {
 
 constexpr Syntax kSyntax[] = {
     {"wait", Kind::Wait, "S", 1, 1},      {"press", Kind::Press, "X Y", 2, 2}, {"move", Kind::Move, "X Y", 2, 2},
-    {"release", Kind::Release, "", 0, 0}, {"drag", Kind::Drag, "A B [S]", 2, 3}, {"hold", Kind::Hold, "A B S", 3, 3},
-    {"tap", Kind::Tap, "A", 1, 1},        {"back", Kind::Back, "S", 1, 1},     {"dump", Kind::Dump, "", 0, 0},
+    {"release", Kind::Release, "", 0, 0},
     // A second finger, as a touch screen has it: it lands, moves and lifts beside the first.
     {"press2", Kind::Press2, "X Y", 2, 2}, {"move2", Kind::Move2, "X Y", 2, 2}, {"release2", Kind::Release2, "", 0, 0},
+    {"drag", Kind::Drag, "A B [S]", 2, 3}, {"hold", Kind::Hold, "A B S", 3, 3},
+    {"tap", Kind::Tap, "A", 1, 1},        {"back", Kind::Back, "S", 1, 1},     {"dump", Kind::Dump, "", 0, 0},
 };
 
 constexpr double kDefaultDragSeconds = 0.5;

@@ -29,7 +29,7 @@ struct BadScript {
 
 TEST(ScriptParse, ReportsFileLineAndWhatIsWrong) {
   const BadScript cases[] = {
-      {"jump 1", "script s.txt:1: unknown command \"jump\" (commands: wait, press, move, release, drag, hold, tap, "
+      {"jump 1", "script s.txt:1: unknown command \"jump\" (commands: wait, press, move, release, press2, move2, release2, drag, hold, tap, "
                  "back, dump)"},
       {"wait 1\n\n# fine\nwait", "script s.txt:4: wait takes 1 argument (wait S), got 0"},
       {"press 1", "script s.txt:1: press takes 2 arguments (press X Y), got 1"},
@@ -44,7 +44,7 @@ TEST(ScriptParse, ReportsFileLineAndWhatIsWrong) {
       {"drag a b x", "script s.txt:1: drag: \"x\" is not a number"},
       {"back -1", "script s.txt:1: back: -1 is not a duration (expected 0 s or more)"},
       {"wait 1\ntap \"p_btn_1 (1)", "script s.txt:2: unterminated quote"},
-      {"Wait 1", "script s.txt:1: unknown command \"Wait\" (commands: wait, press, move, release, drag, hold, tap, "
+      {"Wait 1", "script s.txt:1: unknown command \"Wait\" (commands: wait, press, move, release, press2, move2, release2, drag, hold, tap, "
                  "back, dump)"},
   };
   for (const auto& c : cases) {

@@ -251,7 +251,7 @@ TEST(HostileText, ScriptMessagesShowItEscapedAndCut) {
   const struct {
     std::string text, error;
   } cases[] = {
-      {w, "script s.txt:1: unknown command \"" + kShownScript + "\" (commands: wait, press, move, release, drag, hold, "
+      {w, "script s.txt:1: unknown command \"" + kShownScript + "\" (commands: wait, press, move, release, press2, move2, release2, drag, hold, "
           "tap, back, dump)"},
       {"wait " + w, "script s.txt:1: wait: \"" + kShownScript + "\" is not a number"},
       {"press 1 " + w, "script s.txt:1: press: \"" + kShownScript + "\" is not a number"},
@@ -322,7 +322,7 @@ TEST_F(ScriptFiles, AMegabyteWordGivesAShortEscapedMessage) {
   const GameRun r = run({"--script", s.string()});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "script " + s.string() + ":2: unknown command \"" + kShownScript +
-                       "\" (commands: wait, press, move, release, drag, hold, tap, back, dump)\n");
+                       "\" (commands: wait, press, move, release, press2, move2, release2, drag, hold, tap, back, dump)\n");
 }
 
 TEST_F(ScriptFiles, SceneNamesAndGameStateValuesAreEscaped) {
