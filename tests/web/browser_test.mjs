@@ -310,6 +310,58 @@ async function main() {
     check(errors.length === 0, `no error lines${errors.length ? ": " + errors.join(" | ") : ""}`);
     await context.close();
 
+    // Two fingers, as a child's hand has them: a second finger that taps and lifts mid-drag
+    // does not make the jug spring back, and with a palm resting on the table another finger
+    // still drags the flour.
+    {
+      const hands = await browser.newContext({ viewport: kScreen, isMobile: true, hasTouch: true });
+      const game = await driveGame(hands);
+      const cdp2 = await hands.newCDPSession(game.page);
+      const points = (...ps) => ps.map((p, i) => ({ x: p.x, y: p.y, id: p.id ?? i + 1, radiusX: 4, radiusY: 4, force: 1 }));
+      const send = (type, ...ps) => cdp2.send("Input.dispatchTouchEvent", { type, touchPoints: points(...ps) });
+      const along = async (from, to, steps, still) => {
+        for (let i = 1; i <= steps; i++) {
+          const t = i / steps;
+          const p = { x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t, id: from.id };
+          await send("touchMove", ...(still ? [still, p] : [p]));
+          await game.frames(1);
+        }
+      };
+      await game.page.goto(url);
+      let hmark = await game.line(/# load MainMenu$/, 0, "the main menu (two fingers)");
+      await game.play(1.0);
+      await game.tapAt(toScreen(at.Play));
+      hmark = await game.line(/# load Scene1$/, hmark, "station 1 (two fingers)");
+      await game.play(1.0);
+      const jug = { ...toScreen(at.water1), id: 1 }, bowl = { ...toScreen(at.bowl), id: 1 };
+      const mid = { x: (jug.x + bowl.x) / 2, y: (jug.y + bowl.y) / 2, id: 1 };
+      await send("touchStart", jug);
+      await game.frames(2);
+      await along(jug, mid, 20);
+      await send("touchStart", mid, { ...toScreen([-2.2, -4.4]), id: 2 });  // a second finger taps
+      await game.frames(3);
+      await send("touchEnd", mid);  // and lifts; the first stays
+      await game.frames(2);
+      await along(mid, bowl, 20);
+      await game.frames(2);
+      await send("touchEnd");
+      const poured = await game.line(/\] in bowl$/, hmark, "the jug poured with a second finger's tap on the way");
+      check(poured >= 0, "a second finger tapping mid-drag does not make the jug spring back (\"in bowl\")");
+      await game.play(6.0);  // the flour comes in where the jug stood
+      const palm = { ...toScreen([-2.2, -4.4]), id: 3 }, flour = { ...toScreen(at.water1), id: 4 };
+      await send("touchStart", palm);
+      await game.frames(3);
+      await send("touchStart", palm, flour);
+      await game.frames(2);
+      await along(flour, { ...bowl, id: 4 }, 30, palm);
+      await game.frames(2);
+      await send("touchEnd", palm);
+      await send("touchEnd");
+      const second = await game.line(/\] in bowl$/, poured + 1, "the flour dragged beside a resting palm");
+      check(second > poured, "with a palm resting on the table, another finger drags the flour onto the bowl");
+      await hands.close();
+    }
+
     // A laptop's landscape window: the stage in the middle, a quiet frame of the scene's own
     // backdrop around it; the frame takes no touch, and NEXT waits in it, out of reach.
     {
