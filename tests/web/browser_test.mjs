@@ -338,9 +338,11 @@ async function main() {
       await send("touchStart", jug);
       await game.frames(2);
       await along(jug, mid, 20);
-      await send("touchStart", mid, { ...toScreen([-2.2, -4.4]), id: 2 });  // a second finger taps
+      // The protocol's touchStart lists every finger down, touchEnd the ones lifting.
+      const tapper = { ...toScreen([-2.2, -4.4]), id: 2 };
+      await send("touchStart", mid, tapper);  // a second finger taps
       await game.frames(3);
-      await send("touchEnd", mid);  // and lifts; the first stays
+      await send("touchEnd", tapper);  // and lifts; the first stays
       await game.frames(2);
       await along(mid, bowl, 20);
       await game.frames(2);
@@ -355,8 +357,8 @@ async function main() {
       await game.frames(2);
       await along(flour, { ...bowl, id: 4 }, 30, palm);
       await game.frames(2);
+      await send("touchEnd", { ...bowl, id: 4 });  // the finger lets go over the bowl
       await send("touchEnd", palm);
-      await send("touchEnd");
       const second = await game.line(/\] in bowl$/, poured + 1, "the flour dragged beside a resting palm");
       check(second > poured, "with a palm resting on the table, another finger drags the flour onto the bowl");
       await hands.close();
