@@ -311,8 +311,9 @@ void TweenManager::playAllForward() {
 }
 
 void TweenManager::hold() {
+  // A dropped tween's target may be gone already: only live tweens are asked about theirs.
   for (std::size_t i = 0; i < tweens_.size(); ++i)
-    if (info_[i].target && info_[i].target->held()) tweens_[i].flags |= kHeld;
+    if (!(tweens_[i].flags & kDead) && info_[i].target && info_[i].target->held()) tweens_[i].flags |= kHeld;
 }
 
 void TweenManager::releaseHold() {
