@@ -140,7 +140,7 @@ TEST(MiniGameFeedback, TheInstructionPanelsShowTheGhostWhole) {
   }
 }
 
-TEST(MiniGameFeedback, TheFailPanelsReplayIsAsProminentAsItsVideoButton) {
+TEST(MiniGameFeedback, TheFailPanelShowsReplayFirstAndLargestTheVideoButtonSmallerAndApart) {
   MiniGameHarness g;
   g.startPlay(2);
   g.h.seconds(1);
@@ -149,10 +149,14 @@ TEST(MiniGameFeedback, TheFailPanelsReplayIsAsProminentAsItsVideoButton) {
   ASSERT_TRUE(g.shown("Adspanel1"));
   const Box again = drawn(g.h.obj("Again")), watch = drawn(g.h.obj("Watch"));
   EXPECT_EQ(g.h.sprite("Again"), "btn_replay");
-  EXPECT_GE(again.area(), watch.area());
-  // Side by side on one line, the replay first.
-  EXPECT_FLOAT_EQ(g.h.pos("Again").y, g.h.pos("Watch").y);
-  EXPECT_LT(again.x1, watch.x0 + 0.01f);
+  EXPECT_GE(again.area(), 2 * watch.area());
+  // The replay first, the video button apart in the corner below, never touching it, quieter.
+  EXPECT_LT(again.x1 + 0.1f, watch.x0);
+  EXPECT_LT(g.h.pos("Watch").y, g.h.pos("Again").y);
+  EXPECT_NE(g.h.get<SpriteRenderer>("Watch").color(), 0xffffffffu);
+  // Still a finger's size: at least 1.3 units (15 mm on a phone) each way.
+  const snack::Box touch = g.h.get<BoxCollider>("Watch").bounds();
+  EXPECT_GE(touch.max().x - touch.min().x, 1.3f - 1e-4f);
   // It plays the stage again, from its instruction panel.
   const auto loads = g.h.loads().size();
   g.h.tap("Again");
