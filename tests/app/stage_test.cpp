@@ -106,37 +106,45 @@ TEST(Stage, EveryScenesStartReachesTheSameObjectsOnEveryScreenShape) {
 }
 
 TEST(Stage, EveryPressOfTheWholePlayReachesTheSameObjectsOnEveryScreenShape) {
-  test::Headless h;
-  h.loadScene("Loading1");
-  ScriptRunner runner(h.engine(), loadScript(SNACK_SOURCE_DIR "/assets/plays/whole.play"), test::kBinaryFrame,
-                      [](const std::string&) {});
+  // The play is deterministic: a first run finds the frames a finger comes down in, a second
+  // compares the shapes just before each of them and at each scene's start.
+  const auto play = [](const std::function<void(Engine&, int frame)>& before) {
+    test::Headless h;
+    h.loadScene("Loading1");
+    ScriptRunner runner(h.engine(), loadScript(SNACK_SOURCE_DIR "/assets/plays/whole.play"), test::kBinaryFrame,
+                        [](const std::string&) {});
+    std::vector<int> presses;
+    bool wasDown = false;
+    for (int frame = 0;; ++frame) {
+      before(h.engine(), frame);
+      if (!runner.stepFrame()) break;
+      const bool down = h.engine().input().pointerDown;
+      if (down && !wasDown) presses.push_back(frame);
+      wasDown = down;
+    }
+    return presses;
+  };
+  const std::vector<int> presses = play([](Engine&, int) {});
   std::vector<std::string> differences;
   std::string scene;
-  bool wasDown = false;
-  int presses = 0, scenes = 0;
-  for (;;) {
-    Engine& e = h.engine();
+  int scenes = 0;
+  std::size_t next = 0;
+  play([&](Engine& e, int frame) {
+    char when[96];
     if (e.sceneName() != scene) {
       scene = e.sceneName();
       ++scenes;
-      char when[96];
       std::snprintf(when, sizeof when, "%s at %.3f s", scene.c_str(), e.time());
       compareShapes(e, when, differences);
     }
-    // The screen as it is just before the finger comes down.
-    std::vector<std::string> before;
-    char when[96];
-    std::snprintf(when, sizeof when, "%s, press at %.3f s", scene.c_str(), e.time());
-    compareShapes(e, when, before);
-    if (!runner.stepFrame()) break;
-    const bool down = e.input().pointerDown;
-    if (down && !wasDown) {
-      ++presses;
-      differences.insert(differences.end(), before.begin(), before.end());
+    if (next < presses.size() && presses[next] == frame) {
+      ++next;
+      std::snprintf(when, sizeof when, "%s, press at %.3f s", scene.c_str(), e.time());
+      compareShapes(e, when, differences);
     }
-    wasDown = down;
-  }
-  EXPECT_GE(presses, 80);
+  });
+  EXPECT_GE(presses.size(), 80u);
+  EXPECT_EQ(next, presses.size());
   EXPECT_GE(scenes, 20);
   EXPECT_EQ(differences, std::vector<std::string>{});
 }

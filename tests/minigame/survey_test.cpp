@@ -45,8 +45,10 @@ TEST(MiniGameSurvey, AChildPassesEachStageForFourSeedsInFive) {
   }
 }
 
-// For the record (SNACK_SURVEY_SEEDS=200): how a three-year-old and a five-year-old fare.
+// For the record, run on demand (SNACK_SURVEY_SEEDS=200): how a three-year-old and a
+// five-year-old fare; the game is not tuned for them yet, so nothing is asserted.
 TEST(MiniGameSurvey, AThreeAndAFiveYearOld) {
+  if (!std::getenv("SNACK_SURVEY_SEEDS")) GTEST_SKIP() << "set SNACK_SURVEY_SEEDS to survey";
   const int seeds = seedsToTry();
   for (int stage = 1; stage <= 3; ++stage) {
     survey(stage, seeds, test::kThreeYearOld, "three-year-old");
