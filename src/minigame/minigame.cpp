@@ -173,7 +173,7 @@ Sequence minigame::coin_chacker() {
   const int s = stage();
   // Once per play: a second pass would cut off the panel's buttons, and a target reached
   // after the clock ran out (a coin landing late) does not turn a failed play into a pass.
-  if (passed_ || ended_) co_return;
+  if (ended_) co_return;
   if ((s == 1 && coin_value >= 15) || (s == 2 && coin_value >= 30) || (s == 3 && coin_value >= 45))
     passSteps();
 }
@@ -209,7 +209,6 @@ void minigame::caughtGhost() {
 void minigame::passSteps() {
   Engine& e = engine();
   if (ended_) return;
-  passed_ = true;
   stopAllSequences();
   endPlay(*Replay2);
   e.find("cheer").get<SoundSource>().play();

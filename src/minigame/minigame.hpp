@@ -91,7 +91,6 @@ class minigame : public BehaviourOf<minigame, SceneNavigation> {
   int readCounter();
 
   std::vector<ObjectRef> falling_;
-  bool passed_ = false;
   bool ended_ = false;  // passed or failed: the first end of a play is its only one
   static std::weak_ptr<minigame> instance_;
 };

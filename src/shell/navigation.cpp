@@ -8,7 +8,6 @@ namespace snack {
 void SceneNavigation::update() { checkBackKey(); }
 
 std::optional<std::string> SceneNavigation::backTarget() const {
-  if (!table_.backLoads.empty()) return table_.backLoads;
   return backFrom(engine().sceneName(), GameManager::Instance().Sceconds);
 }
 

@@ -14,8 +14,6 @@ struct NavTable {
   std::optional<int> nextSceconds = {};           // written into Sceconds by next
   bool logSceconds = false;                       // next also logs the new Sceconds
   std::string nextLoads = "Loading1";             // what next loads after its wait
-  std::string backLoads = {};                     // what the back key loads, directly (empty: the
-                                                  // way back of the play order, if the scene is in it)
   std::string backDestroys = {};                  // an object the back key destroys first, if any
 };
 
@@ -32,7 +30,8 @@ class SceneNavigation : public Behaviour {
   /// The objects next() looks up: every scene whose controller offers next holds them.
   static constexpr std::array<const char*, 3> kNextLooksUp{"NEXT", "Final", "nicely"};
   const NavTable& table() const { return table_; }
-  /// Where the way back leads from this scene: its table's scene, else the play order's.
+  /// Where the way back leads from this scene: the play order's way back (none for a scene
+  /// the play does not pass through).
   std::optional<std::string> backTarget() const;
 
  protected:

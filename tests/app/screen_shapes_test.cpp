@@ -15,6 +15,7 @@
 #include "platform/sdl/screenshot.hpp"
 #include "support/game_run.hpp"
 #include "support/headless.hpp"
+#include "support/screens.hpp"
 
 namespace snack {
 namespace {
@@ -33,15 +34,12 @@ constexpr Shape kShapes[] = {
 
 constexpr float kDesignW = Camera::kDesignHalfWidth, kDesignH = Camera::kDesignHalfHeight;
 
-// The renderer clears to opaque black; an off-screen target starts fully transparent. Art
-// blended over the opaque background keeps its alpha within rounding of opaque.
-bool bare(unsigned rgba) { return rgba == 0x000000ffu || (rgba & 0xffu) < 0xf0u; }
 
 /// The first few border pixels (outer rows and columns) that show no art, as "x,y=RRGGBBAA".
 std::vector<std::string> bareEdgePixels(const OffscreenRenderer& r) {
   std::vector<std::string> out;
   auto check = [&](int x, int y) {
-    if (out.size() >= 5 || !bare(r.pixel(x, y))) return;
+    if (out.size() >= 5 || !test::bare(r.pixel(x, y))) return;
     char text[40];
     std::snprintf(text, sizeof text, "%d,%d=%08x", x, y, r.pixel(x, y));
     out.emplace_back(text);
@@ -58,14 +56,6 @@ std::vector<std::string> bareEdgePixels(const OffscreenRenderer& r) {
   return out;
 }
 
-/// The scenes of the shipped build order.
-std::vector<std::string> buildOrder(test::Headless& h) {
-  SceneLoader loader(h.registry(), h.assets());
-  std::vector<std::string> order =
-      SceneCatalogue::loadDir(SNACK_SOURCE_DIR "/assets/scenes", loader).order();
-  EXPECT_GE(order.size(), 10u);
-  return order;
-}
 
 /// Loads a scene of the build order and lets it run a moment, as a child first sees it.
 void openScene(test::Headless& h, const std::string& scene, const Shape& s) {
@@ -91,7 +81,7 @@ TEST(ScreenShapes, EveryBackgroundReachesEveryEdgeOfEveryScreenShape) {
   // Coverage is a matter of shape, not size: every scene at a tenth of each size (the 3:4
   // tablet at 192x256), and the real sizes once for each backdrop below.
   test::Headless h;
-  const std::vector<std::string> scenes = buildOrder(h);
+  const std::vector<std::string> scenes = test::shippedBuildOrder(h);
   for (const Shape& s : kShapes) {
     const Shape small{s.name, s.w == 1536 ? 192 : s.w / 10, s.w == 1536 ? 256 : s.h / 10};
     expectEdgesCovered(h, scenes, small);
@@ -108,7 +98,7 @@ TEST(ScreenShapes, TheTallestPhonesAndWidestTabletsAreCoveredToo) {
   // The ends the backgrounds are drawn for: 9:21 (y to 6.56) and 3:4 (x to 3.75); a landscape
   // window wider still is not promised.
   test::Headless h;
-  const std::vector<std::string> scenes = buildOrder(h);
+  const std::vector<std::string> scenes = test::shippedBuildOrder(h);
   expectEdgesCovered(h, scenes, {"9:21 phone", 90, 210});
   expectEdgesCovered(h, scenes, {"3:4 tablet", 150, 200});
 }
@@ -214,7 +204,7 @@ TEST(ScreenShapes, EveryTextLiesInsideTheDesignArea) {
     // The design area in pixels, one pixel of slack for the edge's anti-aliasing.
     const int x0 = static_cast<int>((view.halfWidth - kDesignW) * ppu) - 1, x1 = s.w - 1 - x0;
     const int y0 = static_cast<int>((view.halfHeight - kDesignH) * ppu) - 1, y1 = s.h - 1 - y0;
-    for (const std::string& scene : buildOrder(h)) {
+    for (const std::string& scene : test::shippedBuildOrder(h)) {
       SCOPED_TRACE(scene + " on a " + s.name);
       openScene(h, scene, s);
       int texts = 0;

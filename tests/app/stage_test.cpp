@@ -17,6 +17,7 @@
 #include "support/game_run.hpp"
 #include "minigame/harness.hpp"
 #include "support/headless.hpp"
+#include "support/screens.hpp"
 
 namespace snack {
 namespace {
@@ -83,18 +84,11 @@ void compareShapes(Engine& e, const std::string& when, std::vector<std::string>&
   }
 }
 
-/// The scenes of the shipped build order.
-std::vector<std::string> buildOrder(test::Headless& h) {
-  h.loadScene("Loading1");
-  std::vector<std::string> order = h.engine().catalogue().order();
-  EXPECT_GE(order.size(), 10u);
-  return order;
-}
 
 TEST(Stage, EveryScenesStartReachesTheSameObjectsOnEveryScreenShape) {
   test::Headless h;
   std::vector<std::string> differences;
-  for (const std::string& scene : buildOrder(h)) {
+  for (const std::string& scene : test::shippedBuildOrder(h)) {
     h.loadScene(scene);
     // Its first frame, and a moment later, when what slides in at the start is in.
     h.frame();
@@ -175,9 +169,6 @@ TEST(Stage, AnObjectParkedInsideTheStageIsCaught) {
 /// The shapes at an eighth of their size: coverage and the frame are a matter of shape.
 Shape small(const Shape& s) { return s.w <= 160 ? s : Shape{s.name, s.w / 8, s.h / 8}; }
 
-// The renderer clears to opaque black; an off-screen target starts fully transparent. Art
-// blended over the opaque background keeps its alpha within rounding of opaque.
-bool bare(unsigned rgba) { return rgba == 0x000000ffu || (rgba & 0xffu) < 0xf0u; }
 
 TEST(Stage, EveryShapeShowsTheWholeDesignAreaTheStageAndAQuietFrameNeverTheClearColour) {
   test::Headless h;
@@ -189,7 +180,7 @@ TEST(Stage, EveryShapeShowsTheWholeDesignAreaTheStageAndAQuietFrameNeverTheClear
     EXPECT_LE(2 * Camera::kDesignHalfWidth * ppu, static_cast<float>(v.w) + 0.5f) << describe(s);
     EXPECT_LE(2 * Camera::kDesignHalfHeight * ppu, static_cast<float>(v.h) + 0.5f) << describe(s);
     OffscreenRenderer target(h.assets(), Settings{}, s.w, s.h), backdropOnly(h.assets(), Settings{}, s.w, s.h);
-    for (const std::string& scene : buildOrder(h)) {
+    for (const std::string& scene : test::shippedBuildOrder(h)) {
       SCOPED_TRACE(scene + " on " + describe(s));
       h.loadScene(scene);
       h.engine().camera().viewportW = s.w;
@@ -212,7 +203,7 @@ TEST(Stage, EveryShapeShowsTheWholeDesignAreaTheStageAndAQuietFrameNeverTheClear
           const unsigned p = target.pixel(x, y);
           const bool inView = x >= v.x && x < v.x + v.w && y >= v.y && y < v.y + v.h;
           char text[64];
-          if (bare(p)) {
+          if (test::bare(p)) {
             std::snprintf(text, sizeof text, "%d,%d bare %08x", x, y, p);
             bad.emplace_back(text);
           } else if (!inView && p != backdropOnly.pixel(x, y)) {

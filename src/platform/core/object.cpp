@@ -92,6 +92,12 @@ bool GameObject::activeInHierarchy() const {
   return !destroyed_;
 }
 
+bool GameObject::isWithin(const GameObject* root) const {
+  for (const GameObject* o = this; o; o = o->transform_.parent_)
+    if (o == root) return true;
+  return false;
+}
+
 void GameObject::attach(std::shared_ptr<Component> c) {
   if (c->owner_) throw MissingObject(std::string("a ") + c->kindName() + " is already attached to \"" +
                                      c->owner_->name() + "\"");

@@ -130,6 +130,8 @@ class GameObject {
   /// Own flag; activeInHierarchy also needs every parent active.
   bool activeSelf() const { return active_; }
   bool activeInHierarchy() const;
+  /// Whether this object is `root` or one of its children, at any depth.
+  bool isWithin(const GameObject* root) const;
   void setActive(bool on) { active_ = on; }
 
   Transform& transform() { return transform_; }

@@ -119,12 +119,8 @@ void Engine::holdScene(const std::vector<const GameObject*>& awake) {
   if (held_) return;
   held_ = true;
   heldSince_ = time_;
-  for (auto& o : objects_) {
-    bool wakes = false;
-    for (const GameObject* p = o.get(); p && !wakes; p = p->transform_.parent_)
-      wakes = std::find(awake.begin(), awake.end(), p) != awake.end();
-    o->held_ = !wakes;
-  }
+  for (auto& o : objects_)
+    o->held_ = std::none_of(awake.begin(), awake.end(), [&](const GameObject* a) { return o->isWithin(a); });
   sequences_.hold([](const Behaviour& b) { return b.owner() && b.owner()->held(); });
   tweens_.hold();
 }

@@ -53,15 +53,21 @@ struct Camera {
   static ViewExtents extentsFor(int w, int h);
   /// Pixels per world unit on a w x h pixel target: the design area as large as fits.
   static float pixelsPerUnitFor(int w, int h);
-  /// Where on a w x h pixel target the view is drawn, centred; the whole target unless the
-  /// screen is shaped beyond the stage.
-  static ViewRect viewRectFor(int w, int h);
+  /// Where on a w x h pixel target the view is drawn, centred (the whole target unless the
+  /// screen is shaped beyond the stage), and its pixels per world unit, worked out together.
+  struct View {
+    ViewRect rect;
+    float ppu;
+  };
+  static View viewFor(int w, int h);
+  static ViewRect viewRectFor(int w, int h) { return viewFor(w, h).rect; }
 
   ViewExtents extents() const { return extentsFor(viewportW, viewportH); }
   float halfWidth() const { return extents().halfWidth; }
   float halfHeight() const { return extents().halfHeight; }
   float pixelsPerUnit() const { return pixelsPerUnitFor(viewportW, viewportH); }
-  ViewRect viewRect() const { return viewRectFor(viewportW, viewportH); }
+  View view() const { return viewFor(viewportW, viewportH); }
+  ViewRect viewRect() const { return view().rect; }
   /// Whether a screen point lies on the stage, not in the frame around it.
   bool inView(Vec3 screen) const { return viewRect().contains(screen.x, screen.y); }
   /// Whether a screen point lies in the frame: on the screen, beside or above the stage.

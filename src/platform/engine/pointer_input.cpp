@@ -14,7 +14,7 @@ float Camera::pixelsPerUnitFor(int w, int h) {
                   static_cast<float>(std::max(1, h)) / (2 * kDesignHalfHeight));
 }
 
-ViewRect Camera::viewRectFor(int w, int h) {
+Camera::View Camera::viewFor(int w, int h) {
   w = std::max(1, w);
   h = std::max(1, h);
   const float ppu = pixelsPerUnitFor(w, h);
@@ -22,27 +22,24 @@ ViewRect Camera::viewRectFor(int w, int h) {
   // so the view never shows past the stage.
   const int vw = std::clamp(static_cast<int>(std::floor(2 * kStageHalfWidth * ppu + 1e-3f)), 1, w);
   const int vh = std::clamp(static_cast<int>(std::floor(2 * kStageHalfHeight * ppu + 1e-3f)), 1, h);
-  return {(w - vw) / 2, (h - vh) / 2, vw, vh};
+  return {{(w - vw) / 2, (h - vh) / 2, vw, vh}, ppu};
 }
 
 ViewExtents Camera::extentsFor(int w, int h) {
-  const ViewRect v = viewRectFor(w, h);
-  const float ppu = pixelsPerUnitFor(w, h);
-  return {static_cast<float>(v.w) / (2 * ppu), static_cast<float>(v.h) / (2 * ppu)};
+  const View v = viewFor(w, h);
+  return {static_cast<float>(v.rect.w) / (2 * v.ppu), static_cast<float>(v.rect.h) / (2 * v.ppu)};
 }
 
 Vec3 Camera::screenToWorld(Vec3 s) const {
-  const float ppu = pixelsPerUnit();
-  const ViewRect v = viewRect();
-  return {position.x + (s.x - static_cast<float>(v.x) - static_cast<float>(v.w) * 0.5f) / ppu,
-          position.y - (s.y - static_cast<float>(v.y) - static_cast<float>(v.h) * 0.5f) / ppu, s.z};
+  const View v = view();
+  return {position.x + (s.x - static_cast<float>(v.rect.x) - static_cast<float>(v.rect.w) * 0.5f) / v.ppu,
+          position.y - (s.y - static_cast<float>(v.rect.y) - static_cast<float>(v.rect.h) * 0.5f) / v.ppu, s.z};
 }
 
 Vec3 Camera::worldToScreen(Vec3 w) const {
-  const float ppu = pixelsPerUnit();
-  const ViewRect v = viewRect();
-  return {(w.x - position.x) * ppu + static_cast<float>(v.x) + static_cast<float>(v.w) * 0.5f,
-          -(w.y - position.y) * ppu + static_cast<float>(v.y) + static_cast<float>(v.h) * 0.5f, 0};
+  const View v = view();
+  return {(w.x - position.x) * v.ppu + static_cast<float>(v.rect.x) + static_cast<float>(v.rect.w) * 0.5f,
+          -(w.y - position.y) * v.ppu + static_cast<float>(v.rect.y) + static_cast<float>(v.rect.h) * 0.5f, 0};
 }
 
 void Engine::dispatchInput() {
@@ -114,16 +111,11 @@ GameObject* Engine::hitTest(Vec3 world) const {
   // The press takes what is drawn on top there: the draw list's own stacking rule. With a
   // modal panel up only it and its children can; else nothing of a held scene can.
   const GameObject* panel = modal();
-  auto within = [panel](const GameObject* o) {
-    for (; o; o = o->transform_.parent_)
-      if (o == panel) return true;
-    return false;
-  };
   GameObject* best = nullptr;
   DrawRank bestRank;
   for (auto& o : objects_) {
     if (o->destroyed_ || !o->activeInHierarchy()) continue;
-    if (panel ? !within(o.get()) : o->held_) continue;
+    if (panel ? !o->isWithin(panel) : o->held_) continue;
     auto* col = o->tryGet<BoxCollider>();
     if (!col || col->removed() || !col->contains(world)) continue;
     const DrawRank rank = touchRank(*o);

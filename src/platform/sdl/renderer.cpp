@@ -150,8 +150,9 @@ void Renderer::draw(Engine& engine) {
 ViewRect Renderer::fitCamera(const Engine& engine, int w, int h) {
   // Sprites are placed in the view's own pixels: on a framed screen SDL's viewport puts
   // them on the stage.
-  const ViewRect view = Camera::viewRectFor(w, h);
-  ppu_ = Camera::pixelsPerUnitFor(w, h);
+  const Camera::View v = Camera::viewFor(w, h);
+  const ViewRect view = v.rect;
+  ppu_ = v.ppu;
   camX_ = engine.camera().position.x;
   camY_ = engine.camera().position.y;
   halfW_ = static_cast<float>(view.w) * 0.5f;
@@ -201,10 +202,10 @@ void Renderer::makeFrame(Engine& engine, const std::string& backdrop, int w, int
 }
 
 void Renderer::drawFrame(Engine& engine, const SpriteRenderer* backdrop, int w, int h, const ViewRect& view) {
-  const std::string art = backdrop ? backdrop->sprite() : std::string();
-  const std::string key = art + "@" + std::to_string(w) + "x" + std::to_string(h);
-  if (key != frameOf_ || !frame_.get()) {
-    frameOf_ = key;
+  static const std::string kNoBackdrop;
+  const std::string& art = backdrop ? backdrop->sprite() : kNoBackdrop;
+  if (art != frameOf_ || w != frame_.w || h != frame_.h || !frame_.get()) {
+    frameOf_ = art;
     makeFrame(engine, art, w, h);
   }
   if (!frame_.get()) {

@@ -124,7 +124,7 @@ class Renderer {
   TurnedCache turned_;
   Texture disc_;  // the particle dot
   Texture frame_;  // the frame around the stage, the whole target's size
-  std::string frameOf_;  // the backdrop frame_ was made of, and the target's size
+  std::string frameOf_;  // the backdrop frame_ was made of (frame_ has the target's size)
 
   // Camera of the frame being drawn: world units to target pixels.
   float ppu_ = 96, camX_ = 0, camY_ = 0, halfW_ = 0, halfH_ = 0;
