@@ -97,7 +97,7 @@ void minigame::start() {
     Note->setActive(true);
   }
   if (stage() == 2) {
-    timer = 70;
+    timer = 75;
     text(e, "tm").setText(clockText(timer));
     Note2->setActive(true);
   }

@@ -208,6 +208,36 @@ TEST(Catch, AGhostInTheBasketEndsThePlay) {
   EXPECT_EQ(count(g, "collisiontoy") + count(g, "collisionghose"), 1);
 }
 
+
+// A toy lands in the basket anywhere over its rim; a ghost only when the basket is put right
+// under it, so brushing past one on the way to a toy is no mistake.
+TEST(Catch, AToyIsCaughtOverTheWholeRimAGhostOnlyInTheMiddle) {
+  struct Row {
+    const char* item;
+    float offset;  // of the item's fall line from the basket's middle
+    bool caught;
+  };
+  const Row rows[] = {
+      {"toy_duck", 0, true},  {"toy_duck", 1.05f, true}, {"toy_duck", 1.25f, false},
+      {"ghost", 0, true},     {"ghost", 0.5f, true},     {"ghost", 0.7f, false},
+      {"ghost", 1.05f, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.item) + " at " + std::to_string(r.offset));
+    MiniGameHarness g;
+    g.load(1);
+    g.h.frame();
+    g.controller().Ok();  // the clock runs; the spawner's first item is a second away
+    g.h.frame();
+    GameObject& item = g.e.clone(g.h.obj(r.item));
+    item.transform().setLocalPosition({r.offset, 4, 0});
+    item.setActive(true);
+    const std::string line = "collision" + item.tag();
+    g.h.seconds(3.5);  // it has passed the basket's line
+    const bool caught = count(g, line) == 1;
+    EXPECT_EQ(caught, r.caught);
+  }
+}
 TEST(Catch, ACoinStillFlyingWhenThePlayFailsCountsButTheFailStands) {
   for (bool byGhost : {true, false}) {
     SCOPED_TRACE(byGhost ? "ghost" : "time-out");

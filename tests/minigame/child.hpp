@@ -75,6 +75,6 @@ class SimChild {
 SimChild::Outcome childPlays(int stage, std::uint64_t seed, ChildProfile profile = kYoungChild);
 
 /// How long a stage's play lasts at most, with the instruction panel before it.
-inline double stageLimit(int stage) { return stage == 1 ? 45 : stage == 2 ? 75 : 135; }
+inline double stageLimit(int stage) { return stage == 1 ? 45 : stage == 2 ? 80 : 135; }
 
 }  // namespace snack::test

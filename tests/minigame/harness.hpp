@@ -74,8 +74,8 @@ class SimPlayer {
   std::vector<std::string> script() const;
 
   // The catching body and the items, as the player judges them.
-  static constexpr float kReach = 0.8f + 0.35f;  // half the catcher plus half a toy
-  static constexpr float kKeepAway = 0.8f + 0.25f + 0.12f;  // half the catcher plus half a ghost, and a margin
+  static constexpr float kReach = 0.5f + 0.65f;  // half the catcher plus half a toy's catching width
+  static constexpr float kKeepAway = 0.5f + 0.1f + 0.12f;  // half the catcher plus half a ghost's, and a margin
 
  private:
   void step(Input in);

@@ -44,7 +44,7 @@ TEST(MiniGameStart, EachStageShowsItsPanelAndSetsItsClockWhileNothingFalls) {
   };
   const Row rows[] = {
       {1, 40, "40", "00:", 0, "Note"},
-      {2, 70, "70", "00:", 0, "Note2"},
+      {2, 75, "75", "00:", 0, "Note2"},
       {3, 70, "70", "01:", 1, "Note3"},
       {4, 0, "0", "00:", 0, nullptr},  // no such stage: nothing is set up
   };
@@ -162,7 +162,7 @@ TEST(MiniGamePlay, StagesOneAndTwoFailWhenTheClockRunsOutBelowTheTarget) {
     int coins;
     double seconds;  // the clock
   };
-  for (const Row& r : {Row{1, 14, 40}, Row{2, 29, 70}}) {
+  for (const Row& r : {Row{1, 14, 40}, Row{2, 29, 75}}) {
     SCOPED_TRACE(r.stage);
     MiniGameHarness g;
     g.startPlay(r.stage);

@@ -1,7 +1,9 @@
-// The catch game is one a young child can win: a simulated child (late, slow, inexact, and
-// careless about ghosts half the time) passes each stage for at least four seeds in five.
-// The full survey runs 200 seeds a stage and prints the pass rates:
-//   SNACK_SURVEY_SEEDS=200 snack_tests --gtest_filter='MiniGameSurvey.*'
+// The catch game is one a young child can win. Simulated children play every stage: a young
+// child (late, slow, inexact, careless about ghosts half the time) for a few seeds in every
+// build, and the full survey (200 seeds a stage) of a three-year-old, who must pass at least
+// four plays in five, and a five-year-old, for whom the last stage stays a stretch. The survey
+// runs in optimised builds without sanitizers (seconds there, minutes under them); to print or
+// widen it:   SNACK_SURVEY_SEEDS=400 snack_tests --gtest_filter='*Survey*'
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,9 +14,9 @@
 namespace snack {
 namespace {
 
-int seedsToTry() {
+int seedsToTry(int otherwise) {
   if (const char* s = std::getenv("SNACK_SURVEY_SEEDS")) return std::max(1, std::atoi(s));
-  return 10;
+  return otherwise;
 }
 
 struct Survey {
@@ -37,7 +39,7 @@ Survey survey(int stage, int seeds, test::ChildProfile who, const char* name) {
 }
 
 TEST(MiniGameSurvey, AChildPassesEachStageForFourSeedsInFive) {
-  const int seeds = seedsToTry();
+  const int seeds = seedsToTry(20);
   for (int stage = 1; stage <= 3; ++stage) {
     SCOPED_TRACE(stage);
     const Survey s = survey(stage, seeds, test::kYoungChild, "young child");
@@ -45,16 +47,36 @@ TEST(MiniGameSurvey, AChildPassesEachStageForFourSeedsInFive) {
   }
 }
 
-// For the record, run on demand (SNACK_SURVEY_SEEDS=200): how a three-year-old and a
-// five-year-old fare; the game is not tuned for them yet, so nothing is asserted.
-TEST(MiniGameSurvey, AThreeAndAFiveYearOld) {
-  if (!std::getenv("SNACK_SURVEY_SEEDS")) GTEST_SKIP() << "set SNACK_SURVEY_SEEDS to survey";
-  const int seeds = seedsToTry();
-  for (int stage = 1; stage <= 3; ++stage) {
-    survey(stage, seeds, test::kThreeYearOld, "three-year-old");
-    survey(stage, seeds, test::kFiveYearOld, "five-year-old");
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+constexpr bool kSurveyRuns = true;
+#else
+constexpr bool kSurveyRuns = false;
+#endif
+
+class ChildSurvey : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    if (!kSurveyRuns && !std::getenv("SNACK_SURVEY_SEEDS")) {
+      GTEST_SKIP() << "the 200-seed survey runs in the optimised build";
+    }
+  }
+};
+
+TEST_P(ChildSurvey, AThreeYearOldPassesFourPlaysInFive) {
+  const Survey s = survey(GetParam(), seedsToTry(200), test::kThreeYearOld, "three-year-old");
+  EXPECT_GE(s.passed * 5, s.seeds * 4);
+}
+
+TEST_P(ChildSurvey, AFiveYearOldFindsTheLastStageAStretch) {
+  const Survey s = survey(GetParam(), seedsToTry(200), test::kFiveYearOld, "five-year-old");
+  EXPECT_GE(s.passed * 5, s.seeds * 4);
+  if (GetParam() == 3) {
+    EXPECT_LE(s.passed * 50, s.seeds * 49);  // at most 98%
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stages, ChildSurvey, ::testing::Values(1, 2, 3),
+                         [](const auto& info) { return "Stage" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace snack
