@@ -27,6 +27,10 @@ void Drag::press() {
   GameObject& o = gameObject();
   offset = o.position() - pointerWorld();
   engine().setSystemPointerVisible(true);
+  // Picked up: it rises a little under the finger with a soft sound, so even a tap that goes
+  // nowhere is answered.
+  engine().liftWhileHeld(*this, kLift);
+  playClip(kLiftClip, 0.5f);
   if (auto* br = branch(); br && br->press) br->press(*this);
   pos = o.position();
   ActionDownEvent.invoke();
@@ -47,16 +51,17 @@ void Drag::release() {
   if (br && br->release) br->release(*this);
   // A drop that missed springs back with a soft boing; a tap that hardly moved it stays quiet.
   const Vec3 d = at - pos;
-  if (!(br && br->worked) && d.x * d.x + d.y * d.y > kSpringBackQuiet * kSpringBackQuiet) springBackSound();
+  if (!(br && br->worked) && d.x * d.x + d.y * d.y > kSpringBackQuiet * kSpringBackQuiet)
+    playClip(kSpringBackClip, 0.6f);
   gameObject().setPosition(pos);
   ActionUpEvent.invoke();
 }
 
-void Drag::springBackSound() {
+void Drag::playClip(const char* clip, float volume) {
   Engine& e = engine();
-  if (!e.assetFacts().clipLength(kSpringBackClip)) return;
-  if (e.audio()) e.audio()->play(reinterpret_cast<std::uintptr_t>(this), kSpringBackClip, 0.6f, false);
-  e.trace("sound", std::string("sound ") + kSpringBackClip);
+  if (!e.assetFacts().clipLength(clip)) return;
+  if (e.audio()) e.audio()->play(reinterpret_cast<std::uintptr_t>(this), clip, volume, false);
+  e.trace("sound", std::string("sound ") + clip);
 }
 
 bool Drag::insideBox(Vec3 n, const Box& box) {

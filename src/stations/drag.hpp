@@ -117,6 +117,10 @@ class Drag : public BehaviourOf<Drag> {
   /// below which a release counts as a tap and springs back silently.
   static constexpr const char* kSpringBackClip = "boing";
   static constexpr float kSpringBackQuiet = 0.3f;
+  /// What a press answers with: the item is drawn this much higher (world units) while it is
+  /// held, and this clip plays.
+  static constexpr float kLift = 0.12f;
+  static constexpr const char* kLiftClip = "lift";
 
   /// A completion callback that runs `fn` on this very instance, even after it was removed.
   std::function<void()> callback(std::function<void(Drag&)> fn);
@@ -132,7 +136,7 @@ class Drag : public BehaviourOf<Drag> {
  private:
   Vec3 pointerWorld() const;
   const DragBranch* branch() const;
-  void springBackSound();
+  void playClip(const char* clip, float volume);
   std::shared_ptr<const DragBranches> branches_;
 };
 

@@ -93,6 +93,30 @@ TEST_F(DragTest, AMissedDropSpringsBackWithABoingInTheFrameOfTheLift) {
   }
 }
 
+// Every press of an item is answered at once: its picture rises under the finger and a soft
+// sound plays, a tap that goes nowhere included. Where it is (and so every drop test) stays.
+TEST_F(DragTest, APressLiftsThePictureWithASoftSoundUntilTheFingerLifts) {
+  float height = 0;
+  EXPECT_EQ(h.engine().lifted(height), nullptr);
+  const double pressed = h.time();
+  h.press(Vec3{1, 1, 0});
+  EXPECT_EQ(h.eventTimes("sound lift"), std::vector<double>{pressed});
+  ASSERT_EQ(h.engine().lifted(height), &h.obj("item"));
+  EXPECT_FLOAT_EQ(height, Drag::kLift);
+  h.frame(10);  // held still: still up
+  EXPECT_EQ(h.engine().lifted(height), &h.obj("item"));
+  EXPECT_EQ(h.pos("item"), (Vec3{1, 1, 2}));
+  h.release();
+  EXPECT_EQ(h.engine().lifted(height), nullptr);
+
+  // Taken off the item mid-press (a drop that succeeded): the picture goes down at once.
+  h.press(Vec3{1, 1, 0});
+  h.obj("item").remove(drag());
+  h.frame();
+  EXPECT_EQ(h.engine().lifted(height), nullptr);
+  EXPECT_EQ(h.eventTimes("sound lift").size(), 2u);
+}
+
 TEST(DragBoing, ADropThatPoursIsNoMissAndStaysQuiet) {
   Headless h;
   h.engine().setTraceChannels({"sound"});

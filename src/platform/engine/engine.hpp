@@ -214,6 +214,12 @@ class Engine final : public Frame {
   /// holding it rests on nothing (a palm, a thumb on the edge) and this one lands on
   /// something a press takes. A second finger never takes over a press that holds something.
   bool takesOver(Vec3 screen) const;
+  /// An item picked up rises under the finger: while the press that `by` took still holds and
+  /// `by` is still there, its object and what it carries are drawn `height` world units
+  /// higher. Only the picture moves: where the object is, and so every drop test, is unchanged.
+  void liftWhileHeld(const Behaviour& by, float height);
+  /// The object drawn lifted now, or nullptr; `height` gets how far.
+  const GameObject* lifted(float& height) const;
 
   // --- holding the scene, and what alone takes presses (engine.cpp) ---------------------
   /// A pause: the scene's own time stands still for every object but `awake` and their
@@ -286,6 +292,8 @@ class Engine final : public Frame {
   std::uint32_t lastTouch_ = 0;
   ObjectRef pressTarget_;
   std::vector<std::weak_ptr<Behaviour>> pressBehaviours_;
+  std::weak_ptr<const Behaviour> lifter_;
+  float liftHeight_ = 0;
   bool backHeld_ = false, backWasHeld_ = false;
   bool backKeyDown_ = false;   // the key itself, as last sampled
   bool backStaleHold_ = false; // held since before the current scene started

@@ -66,12 +66,14 @@ void Engine::dispatchInput() {
     deliver(&Behaviour::release);
     pressBehaviours_.clear();
     pressTarget_ = {};
+    lifter_.reset();
     wasDown_ = false;
   }
   lastTouch_ = input_.touch;
   if (down && !wasDown_) {
     pressBehaviours_.clear();
     pressTarget_ = {};
+    lifter_.reset();
     // A press in the frame around the stage is no press at all: nothing takes it, so its
     // drag and release reach no one either.
     if (GameObject* hit = camera_.inFrame(input_.pointer) ? nullptr : hitTest(world)) {
@@ -98,8 +100,23 @@ void Engine::dispatchInput() {
     }
     pressBehaviours_.clear();
     pressTarget_ = {};
+    lifter_.reset();
   }
   wasDown_ = down;
+}
+
+void Engine::liftWhileHeld(const Behaviour& by, float height) {
+  if (by.owner() != pressTarget_.get()) return;  // only what the press holds
+  lifter_ = by.weak_from_this();
+  liftHeight_ = height;
+}
+
+const GameObject* Engine::lifted(float& height) const {
+  auto by = lifter_.lock();
+  GameObject* held = pressTarget_.get();
+  if (!by || by->removed() || !held || by->owner() != held || held->destroyed()) return nullptr;
+  height = liftHeight_;
+  return held;
 }
 
 bool Engine::takesOver(Vec3 screen) const {

@@ -100,6 +100,7 @@ void Renderer::draw(Engine& engine) {
 
   list_.collect(engine);
   const auto& items = list_.items();
+  lifted_ = engine.lifted(liftHeight_);
   const bool framed = view.w < w || view.h < h;
   const SpriteRenderer* backdrop =
       !items.empty() && items.front().rank.kind == DrawKind::Sprite ? &items.front().sprite() : nullptr;
@@ -424,7 +425,9 @@ void Renderer::prepare(const SceneData& scene, const Engine& engine, bool firstP
 }
 
 void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
-  const Affine m = s.gameObject().transform().worldMatrix();
+  Affine m = s.gameObject().transform().worldMatrix();
+  // An item picked up is drawn a little higher, with everything it carries.
+  if (lifted_ && s.gameObject().isWithin(lifted_)) m = Affine::trs({0, liftHeight_, 0}, {}, {1, 1, 1}) * m;
   float needW = 0, needH = 0;
   std::pair<int, int> exact{0, 0};
   Crop crop;

@@ -130,6 +130,8 @@ class Renderer {
   float ppu_ = 96, camX_ = 0, camY_ = 0, halfW_ = 0, halfH_ = 0;
 
   DrawList list_;
+  const GameObject* lifted_ = nullptr;  // this frame's item picked up (Engine::lifted)
+  float liftHeight_ = 0;
   std::vector<SDL_Vertex> verts_;
   std::vector<int> indices_;
 };

@@ -147,6 +147,39 @@ TEST_F(RenderTest, SpriteSitsWhereTheCameraPutsIt) {
   EXPECT_EQ(at({0, 0}), kBlack);
 }
 
+// An item picked up is drawn higher, with what it carries; where it is does not change.
+class Lifter : public BehaviourOf<Lifter> {
+ public:
+  void press() override { engine().liftWhileHeld(*this, 0.5f); }
+};
+
+TEST_F(RenderTest, AnItemPickedUpIsDrawnHigherWithWhatItCarriesUntilLetGo) {
+  GameObject& item = sprite("r", "red", {0, 0});
+  item.add<BoxCollider>()->setSize({1, 1, 0});
+  item.add<Lifter>();
+  GameObject& carried = sprite("b", "blue", {0, 0.75f}, 1);
+  carried.transform().setLocalScale({0.5f, 0.5f, 1});
+  carried.transform().setParent(&item, false);
+  auto step = [&](bool down) {
+    engine_->input().pointer = engine_->camera().worldToScreen({0, 0, 0});
+    engine_->input().pointerDown = down;
+    engine_->step(1.0f / 60);
+  };
+  step(false);
+  drawFrame();
+  EXPECT_EQ(at({0, -0.4f}), kRed);
+  EXPECT_EQ(at({0, 0.75f}), kBlue);
+  step(true);
+  drawFrame();
+  EXPECT_EQ(at({0, -0.4f}), kBlack);  // its foot has risen half a unit
+  EXPECT_EQ(at({0, 0.9f}), kRed);
+  EXPECT_EQ(at({0, 1.25f}), kBlue);
+  EXPECT_EQ(item.position(), (Vec3{0, 0, 0}));
+  step(false);
+  drawFrame();
+  EXPECT_EQ(at({0, -0.4f}), kRed);
+}
+
 TEST_F(RenderTest, RotatedStickStandsUpAndTurnedAboutYItNarrows) {
   GameObject& stick = sprite("stick", "stick");
   drawFrame();
