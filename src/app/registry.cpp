@@ -6,6 +6,7 @@
 #include "stations/drag.hpp"
 #include "stations/serving.hpp"
 #include "stations/stations.hpp"
+#include "stations/wait_turn.hpp"
 
 namespace snack {
 
@@ -21,6 +22,7 @@ void registerGameBehaviours(BehaviourRegistry& registry) {
   auto branches = std::make_shared<DragBranches>();
   registerStations(registry, *branches, stations);
   registerDrag(registry, branches);
+  registerWaitTurn(registry);
 }
 
 SceneRoutes gameRoutes() { return withShellRoutes(routesOf(stationUnits())); }

@@ -56,6 +56,7 @@ void Engine::step(double seconds) {
   inFrame_ = false;
   ++frame_;
   time_ += seconds;
+  if (!shakes_.empty()) endShakes();
 }
 
 void Engine::runBehaviours() {

@@ -220,6 +220,14 @@ class Engine final : public Frame {
   void liftWhileHeld(const Behaviour& by, float height);
   /// The object drawn lifted now, or nullptr; `height` gets how far.
   const GameObject* lifted(float& height) const;
+  /// A gentle shake of the picture of `o` and what it carries: side to side, fading out over
+  /// kShakeSeconds; where it is does not change. A shake already running goes on as it is.
+  void shake(const GameObject& o);
+  static constexpr double kShakeSeconds = 0.36;
+  static constexpr float kShakeWidth = 0.07f;  // world units either way at its start
+  /// How far sideways the picture of `o` is drawn now by a shake of it or of what carries it.
+  float shakeOffset(const GameObject& o) const;
+  bool shaking() const { return !shakes_.empty(); }
 
   // --- holding the scene, and what alone takes presses (engine.cpp) ---------------------
   /// A pause: the scene's own time stands still for every object but `awake` and their
@@ -294,6 +302,12 @@ class Engine final : public Frame {
   std::vector<std::weak_ptr<Behaviour>> pressBehaviours_;
   std::weak_ptr<const Behaviour> lifter_;
   float liftHeight_ = 0;
+  struct Shake {
+    ObjectRef object;
+    double start;
+  };
+  std::vector<Shake> shakes_;
+  void endShakes();
   bool backHeld_ = false, backWasHeld_ = false;
   bool backKeyDown_ = false;   // the key itself, as last sampled
   bool backStaleHold_ = false; // held since before the current scene started

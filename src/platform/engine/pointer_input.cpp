@@ -119,6 +119,30 @@ const GameObject* Engine::lifted(float& height) const {
   return held;
 }
 
+void Engine::shake(const GameObject& o) {
+  endShakes();
+  for (const Shake& k : shakes_)
+    if (k.object.get() == &o) return;
+  shakes_.push_back({&o, time_});
+}
+
+void Engine::endShakes() {
+  std::erase_if(shakes_, [&](const Shake& k) { return !k.object.get() || time_ - k.start >= kShakeSeconds; });
+}
+
+float Engine::shakeOffset(const GameObject& o) const {
+  float x = 0;
+  for (const Shake& k : shakes_) {
+    const GameObject* s = k.object.get();
+    const double t = time_ - k.start;
+    if (!s || t >= kShakeSeconds || !o.isWithin(s)) continue;
+    // Three swings side to side, each smaller than the one before.
+    constexpr double kPi = 3.14159265358979323846;
+    x += kShakeWidth * static_cast<float>(std::sin(2 * kPi * 3 * t / kShakeSeconds) * (1 - t / kShakeSeconds));
+  }
+  return x;
+}
+
 bool Engine::takesOver(Vec3 screen) const {
   if (!wasDown_ || pressTarget_.get() || camera_.inFrame(screen)) return false;
   return hitTest(camera_.screenToWorld({screen.x, screen.y, 0})) != nullptr;
