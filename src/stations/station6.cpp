@@ -17,6 +17,25 @@ constexpr Vec3 kUpright{0, 0, 0};
 constexpr int kOrderWorking = 3;
 constexpr int kOrderCarried = 23;
 
+// The shell the loaded spoon goes to next shows itself: it swells and settles, again and
+// again, until it is filled; then it stands at its own size again.
+void beckon(GameObject& shell) {
+  const Vec3 s = shell.transform().localScale();
+  scaleTo(shell, ArgTable()
+                     .set("x", s.x * 1.08f)
+                     .set("y", s.y * 1.08f)
+                     .set("time", 0.6)
+                     .set("easetype", "InOutSine")
+                     .set("loopType", "pingPong"));
+}
+
+void settle(GameObject& shell) {
+  auto* pulse = shell.tryGet<PathTween>();
+  if (!pulse || pulse->runs().empty()) return;
+  shell.transform().setLocalScale(pulse->runs().front().from);
+  pulse->stopAll();
+}
+
 }  // namespace
 
 const SpoonNames kFillingSpoon{.spoon = "spoon1", .source = "bowl", .point = "E", .level = "Mixing_layer",
@@ -118,6 +137,7 @@ void fill(Drag& d, const SpoonNames& s, int k) {
   e.log("in puri");
   GameObject& spoon = e.find(s.spoon);
   spoon.remove(spoon.get<Drag>());
+  settle(e.find(kShells[k - 1]));
   e.find("p_btn_1").setPosition(e.find(s.fills[k - 1]).position());
   tw.rotate(spoon, kTilted, 0).delay(0.3f);
   tw.move(spoon, kShellFillPoints[k - 1], 0.4f);
@@ -162,6 +182,7 @@ Sequence SceneSix::afterScoop(const SpoonNames& s) {
     e.attach(spoon, "Drag");
     spoon.get<SpriteRenderer>().setOrder(kOrderCarried);
     e.find(kShells[k - 1]).get<BoxCollider>().setEnabled(true);
+    beckon(e.find(kShells[k - 1]));
     gm.p = k;
   }
   if (gm.bl == 4) {
@@ -169,6 +190,7 @@ Sequence SceneSix::afterScoop(const SpoonNames& s) {
     e.attach(spoon, "Drag");
     spoon.get<SpriteRenderer>().setOrder(kOrderCarried);
     e.find(kShells[3]).get<BoxCollider>().setEnabled(true);
+    beckon(e.find(kShells[3]));
   }
 }
 

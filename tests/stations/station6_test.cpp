@@ -2,10 +2,13 @@
 // each filling the four shells in turn from their bowls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 
 #include "shell/game_manager.hpp"
+#include "shell/idle_hint.hpp"
 #include "stations/drag.hpp"
 #include "stations/station6.hpp"
 #include "support/headless.hpp"
@@ -215,6 +218,46 @@ TEST_F(Station6, OnlyTheOpenShellTakesTheSpoonAndAMissSpringsBack) {
   EXPECT_FALSE(h.has("in puri"));
   EXPECT_TRUE(test::near(h.pos("spoon1"), scooped));
   EXPECT_TRUE(drop("spoon1", "puri1", "in puri"));
+}
+
+// The order of the shells is fixed, so the one whose turn it is shows itself: from the scoop
+// until it is filled it swells and settles (the others stand still), then it stands at its own
+// size again; the hint finger points at it.
+TEST_F(Station6, TheShellWhoseTurnItIsPulsesUntilFilled) {
+  opened();
+  const Vec3 own = scale("puri2");
+  auto swells = [&](const char* shell) {
+    float most = 0;
+    for (int i = 0; i < 60; ++i) {
+      most = std::max(most, scale(shell).x / own.x);
+      h.frame();
+    }
+    return most;
+  };
+  for (int k = 1; k <= 2; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(h.until([&] { return draggable("spoon1") && open("bowl"); }, 10));
+    ASSERT_TRUE(drop("spoon1", "bowl", "in bowl"));
+    ASSERT_TRUE(h.until([&] { return draggable("spoon1") && open(kShells[k - 1]); }, 10));
+    EXPECT_GT(swells(kShells[k - 1]), 1.05f);
+    for (const char* other : kShells) {
+      if (other == kShells[k - 1]) continue;
+      EXPECT_EQ(scale(other), own) << other;
+    }
+    ASSERT_TRUE(drop("spoon1", kShells[k - 1], "in puri"));
+    h.seconds(1);
+    EXPECT_EQ(scale(kShells[k - 1]), own);
+  }
+  // Left alone with the spoon loaded, the hint finger goes to the open shell.
+  ASSERT_TRUE(h.until([&] { return draggable("spoon1") && open("bowl"); }, 10));
+  ASSERT_TRUE(drop("spoon1", "bowl", "in bowl"));
+  ASSERT_TRUE(h.until([&] { return draggable("spoon1") && open("puri3"); }, 10));
+  const Vec3 shell = h.pos("puri3");
+  const auto& hint = h.get<IdleHint>("finger");
+  ASSERT_TRUE(h.until([&] { return hint.showing(); }, 20));
+  h.seconds(IdleHint::kRest + IdleHint::kGlide);
+  const Vec3 tip = h.pos("finger") + hint.tip;
+  EXPECT_LT(std::abs(tip.x - shell.x) + std::abs(tip.y - shell.y), 0.8f);
 }
 
 TEST_F(Station6, TheSpoonCannotBeGrabbedWhileItWorks) {
