@@ -48,6 +48,14 @@ int IdleHint::nextStep() const {
     const GameObject* target = targets[i].get();
     if (!item || !target) continue;
     if (const auto* area = target->tryGet<BoxCollider>(); area && !area->enabled()) continue;
+    // A step with something to empty (a glass's drink) is done once that has shrunk away.
+    if (i < empties.size()) {
+      const GameObject* content = empties[i].get();
+      if (!content) continue;
+      const Vec3 s = content->transform().lossyScale();
+      if (s.x != 0 && s.y != 0) return static_cast<int>(i);
+      continue;
+    }
     for (const auto& c : item->components()) {
       if (c->type() != ComponentType::Behaviour || c->removed()) continue;
       if (static_cast<const Behaviour&>(*c).typeName() == doneWhenGone) return static_cast<int>(i);
@@ -120,6 +128,7 @@ void registerIdleHint(BehaviourRegistry& registry) {
       .field("targets", &IdleHint::targets)
       .field("holds", &IdleHint::holds)
       .field("quietWhile", &IdleHint::quietWhile)
+      .field("empties", &IdleHint::empties)
       .field("doneWhenGone", &IdleHint::doneWhenGone)
       .field("firstDelay", &IdleHint::firstDelay)
       .field("every", &IdleHint::every)

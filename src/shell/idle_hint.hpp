@@ -15,12 +15,14 @@ namespace snack {
 /// Scene data lists the steps in order: `items[i]` goes to `targets[i]`. An item is done once
 /// its `doneWhenGone` behaviour (the drag, by default) is gone, or the item itself is (or its
 /// target); a step whose target has its touch area off is passed over for now; the next item
-/// is the first not done. A next item still outside the screen (not
+/// is the first not done. The first steps may instead list what they empty (`empties[i]`,
+/// a glass's drink): such a step is done once that has shrunk to nothing. A next item still
+/// outside the screen (not
 /// brought in yet) is waited for. While a finger of the scene's own (`quietWhile`) points at
 /// something, the hint keeps quiet: one finger on the screen at a time.
 class IdleHint : public BehaviourOf<IdleHint> {
  public:
-  std::vector<ObjectField> items, targets, holds, quietWhile;
+  std::vector<ObjectField> items, targets, holds, quietWhile, empties;
   std::string doneWhenGone = "Drag";
   float firstDelay = 5;
   float every = 8;

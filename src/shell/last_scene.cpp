@@ -15,7 +15,8 @@ void LastScene::start() {
   Engine& e = engine();
   // Without a plate (the screen opened on its own) the steps stop here.
   GameObject& plates = e.find("plates");
-  e.tweens().moveLocal(plates, {-1.07f, -2.09f, 0}, 1);
+  // Centred on the table: a plate to the left of the middle reached past the design area.
+  e.tweens().moveLocal(plates, {0, -2.09f, 0}, 1);
   plates.get<BoxCollider>().setEnabled(true);
   plates.get<SpriteRenderer>().setOrder(4);
 }

@@ -54,8 +54,13 @@ void Drink::release() {
 }
 
 void Eatrita::press() {
+  bite(pressPoint());
+  engine().setSystemPointerVisible(true);
+  ActionDownEvent.invoke();
+}
+
+void Eatrita::bite(Vec3 w) {
   Engine& e = engine();
-  const Vec3 w = pressPoint();
   if (inCentralSquare(w)) {
     ++i;
     e.log("eating ");
@@ -66,14 +71,14 @@ void Eatrita::press() {
     bite.transform().setParent(&e.find("emp1"), true);
     if (i >= kCelebrateFrom) e.startGroup("1");
   }
-  e.setSystemPointerVisible(true);
-  ActionDownEvent.invoke();
 }
 
 void EatScript::press() {
-  pressPoint();
+  const Vec3 w = pressPoint();
   engine().setSystemPointerVisible(false);
   ActionDownEvent.invoke();
+  // A tap on the plate is a bite too: a child reaches for the food they see.
+  engine().find("food").get<Eatrita>().bite(w);
 }
 
 void registerServing(BehaviourRegistry& registry) {

@@ -61,9 +61,12 @@ class Eatrita : public BehaviourOf<Eatrita, Serving> {
  public:
   static constexpr int kCelebrateFrom = 12;
   void press() override;
+  /// A bite where the child touched the table (world point `w`), if it is in the middle.
+  void bite(Vec3 w);
 };
 
-/// A second food object that only leaves masks.
+/// The small snack plate on the table: a tap on it leaves a mask, and it takes a bite like the
+/// table round it (the food's count, so twelve bites celebrate wherever they were taken).
 class EatScript : public BehaviourOf<EatScript, Serving> {
  public:
   void press() override;

@@ -62,9 +62,11 @@ Sequence SceneTwo::dc() {
   tw.moveX(e.find("dough_tool"), -10, 1);
   co_await wait(0.3);
   tw.moveX(e.find("dough1"), -10, 0.5f);
-  // The strips end where they lie on the plate: local places, taken under "plate1".
+  // The plate waits beside the stage until now: it slides in as the strips hop onto it, and
+  // the strips end where they lie on it: local places, taken under "plate1".
   constexpr Vec3 onPlate[] = {{0.01f, -0.51f, 0}, {0.54f, 0.55f, 0}, {-0.7f, 0.56f, 0}};
   GameObject& plate = e.find("plate1");
+  tw.move(plate, {-0.15f, -1.29f, 0}, 1);
   for (std::size_t i = 0; i < kLines.size(); ++i) {
     GameObject& line = e.find(kLines[i]);
     tw.moveLocal(line, onPlate[i], 1);
@@ -73,8 +75,8 @@ Sequence SceneTwo::dc() {
   co_await wait(0.3);
   tw.moveLocalY(e.find("f_board-01"), -10, 1);
   co_await wait(0.3);
-  tw.move(e.find("plate1"), {-0.15f, -1.29f, 0}, 1);
   tw.moveLocal(e.find("NEXT"), {2.14f, 2.72f, 0}, 1);
+  e.startGroup("50");  // the praise
 }
 
 void rolarmove(Drag& d) {

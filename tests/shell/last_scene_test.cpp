@@ -3,7 +3,11 @@
 // routine, counted across runs of the game.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "shell/game_manager.hpp"
+#include "shell/idle_hint.hpp"
+#include "stations/serving.hpp"
 #include "shell/gate.hpp"
 #include "shell/last_scene.hpp"
 #include "support/game_run.hpp"
@@ -38,7 +42,7 @@ TEST_F(FinalScreen, ThePlateSlidesToTheTableOverOneSecondTouchableAtOnceAtOrderF
   EXPECT_EQ(h.get<SpriteRenderer>("plates").order(), 4);
   // Half-way in time the default ease (OutQuad) has covered three quarters of the way.
   h.seconds(0.5);
-  const Vec3 to{-1.07f, -2.09f, 0};
+  const Vec3 to{0, -2.09f, 0};
   const float p = static_cast<float>(h.time() - Headless::kFrame - t0);
   EXPECT_NEAR(p, 0.5f, 1e-4);
   EXPECT_TRUE(test::near(h.obj("plates").transform().localPosition(), from + (to - from) * 0.75f));
@@ -213,6 +217,43 @@ TEST(FinalScreenPlay, DrinksEatsClosesThePromptAndGoesHome) {
   for (const std::string& t : texts)
     if (t.starts_with("# load ")) loads.push_back(t.substr(7));
   EXPECT_EQ(loads, (std::vector<std::string>{"LastScene", "Loading1", "MainMenu"}));
+}
+
+}  // namespace
+}  // namespace snack
+
+namespace snack {
+namespace {
+
+// The table answers the child like a station: left alone, the hint finger rests on the green
+// glass, then on the red one once the green is drunk, then on the snack plate; a tap on the
+// plate is a bite as on the table, on the same count.
+TEST_F(FinalScreen, TheHintFingerShowsDrinkThenBiteAndThePlateTakesBites) {
+  enterFromStation6();
+  h.seconds(2);
+  if (promptUp()) h.tap("Close");
+  const IdleHint& hint = h.get<IdleHint>("finger");
+  auto holdOn = [&](const char* glass) {
+    h.press(glass);
+    h.seconds(4);
+    h.release();
+  };
+  auto hintAt = [&](const char* name) {
+    EXPECT_TRUE(h.until([&] { return hint.showing(); }, 20)) << name;
+    h.seconds(IdleHint::kRest + IdleHint::kGlide);
+    const Vec3 tip = h.pos("finger") + hint.tip, at = h.pos(name);
+    EXPECT_LT(std::abs(tip.x - at.x) + std::abs(tip.y - at.y), 0.8f) << name;
+  };
+  hintAt("green_glass");
+  holdOn("green_glass");
+  hintAt("red_glass");
+  holdOn("red_glass");
+  hintAt("food2");
+
+  const int before = h.engine().findBehaviour<Eatrita>("Eatrita").i;
+  h.tap("food2");
+  EXPECT_EQ(h.engine().findBehaviour<Eatrita>("Eatrita").i, before + 1);
+  EXPECT_EQ(h.count("DPM (Clone)"), 1);
 }
 
 }  // namespace

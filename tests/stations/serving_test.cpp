@@ -139,14 +139,16 @@ TEST(Serving, EveryServingObjectPlacesMasksAndSetsThePointer) {
                        Case{"EatScript", false}}) {
     SCOPED_TRACE(c.type);
     Headless h;
+    // The snack plate bites through the table's food.
+    const std::string food =
+        std::string(c.type) == "EatScript" ? R"(, { "name": "food", "behaviours": [ { "type": "Eatrita" } ] })" : "";
     h.loadJson(std::string(R"({ "objects": [
       { "name": "table", "sprite": { "sprite": "dot", "order": 5 }, "collider": { "size": [9, 9] },
         "behaviours": [ { "type": ")") + c.type + R"(" } ] },
       { "name": "green-water" }, { "name": "red-water" }, { "name": "emp1" },
       { "name": "DPM", "pos": [0, -30] }, { "name": "DepthMask", "pos": [0, -30], "rot": [0, 0, 30] },
       { "name": "Drinking", "sound": { "clip": "pop" } }, { "name": "Delicious", "sound": { "clip": "pop" } },
-      { "name": "eat", "sound": { "clip": "pop" } } ],
-      "groups": { "1": [] } })");
+      { "name": "eat", "sound": { "clip": "pop" } })" + food + R"( ], "groups": { "1": [] } })");
     h.frame();
     GameManager::Instance().b_isRateCall = true;
     h.engine().setSystemPointerVisible(!c.pointerShown);
@@ -167,7 +169,8 @@ TEST(Serving, EveryServingObjectPlacesMasksAndSetsThePointer) {
     const auto texts = h.texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Rect Start"), 2);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "In To The Rect Start"), 1);
-    if (std::string(c.type) == "Eatrita") {
+    // The snack plate bites as the table does, on the table's count.
+    if (std::string(c.type) == "Eatrita" || std::string(c.type) == "EatScript") {
       EXPECT_EQ(h.engine().findBehaviour<Eatrita>("Eatrita").i, 2);
     }
     EXPECT_TRUE(h.errors().empty()) << h.errors()[0];
