@@ -226,7 +226,14 @@ TEST_F(Station2, ACutStripIsNeverTakenAgain) {
 }
 
 TEST_F(Station2, ThreeCutsInAnyOrderGatherTheStripsAndBringNextIn) {
+  // The plate waits beside the stage, not over the window, until the strips go onto it.
+  const auto outside = [&] {
+    const Box b = h.get<SpriteRenderer>("plate1").bounds();
+    return b.min().x > Camera::kStageHalfWidth;
+  };
+  EXPECT_TRUE(outside());
   openCutting();
+  EXPECT_TRUE(outside());
   for (const char* line : {"line3", "line1", "line2"}) {
     ASSERT_TRUE(cutterOnto(line)) << line;
     h.seconds(3);
@@ -244,6 +251,11 @@ TEST_F(Station2, ThreeCutsInAnyOrderGatherTheStripsAndBringNextIn) {
   }
   EXPECT_TRUE(test::near(h.pos("plate1"), {-0.15f, -1.29f, 0}));
   EXPECT_TRUE(test::near(h.obj("NEXT").transform().localPosition(), {2.14f, 2.72f, 0}));
+  // The praise shows whole at the top of the design area.
+  EXPECT_TRUE(test::near(h.obj("Banner").transform().localScale(), {1, 1, 1}));
+  EXPECT_GT(h.pos("Banner").y, 2);
+  EXPECT_LT(h.get<SpriteRenderer>("Banner").bounds().max().y, Camera::kDesignHalfHeight);
+
   EXPECT_NEAR(h.pos("plate2").x, -10, 1e-4);
   EXPECT_NEAR(h.pos("dough1").x, -10, 1e-4);
   EXPECT_NEAR(h.obj("f_board-01").transform().localPosition().y, -10, 1e-4);

@@ -156,6 +156,10 @@ TEST_F(Station3, GriddleTipsTheDiscsOutAndLeaves) {
   EXPECT_NEAR(h.pos("griddle_down").x, 10, 1e-4);
   EXPECT_NEAR(*h.eventAfter("particles p_btn_1 (1)", t0), t0 + 3.7, 1e-3);
   h.seconds(3);
+  // The praise shows whole at the top of the design area.
+  EXPECT_TRUE(test::near(h.obj("Banner").transform().localScale(), {1, 1, 1}));
+  EXPECT_GT(h.pos("Banner").y, 2);
+  EXPECT_LT(h.get<SpriteRenderer>("Banner").bounds().max().y, Camera::kDesignHalfHeight);
   const auto ev = h.events();
   EXPECT_EQ(std::count(ev.begin(), ev.end(), "particles p_btn_1 (1)"), 1);
   EXPECT_EQ(std::count(ev.begin(), ev.end(), "sound awesome (1)"), 1);

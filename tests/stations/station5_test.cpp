@@ -409,6 +409,10 @@ TEST_F(Station5, TheBlendRunsOnItsTimelineAndBringsNextIn) {
   EXPECT_NEAR(*h.eventAfter("sound awesome (1)", t0), t0 + 6.7, kEps);
   EXPECT_NEAR(*h.eventAfter("group 50", t0), t0 + 6.7, kEps);
   h.seconds(3);
+  // The praise shows whole at the top of the design area.
+  EXPECT_TRUE(test::near(h.obj("Banner").transform().localScale(), {1, 1, 1}));
+  EXPECT_GT(h.pos("Banner").y, 2);
+  EXPECT_LT(h.get<SpriteRenderer>("Banner").bounds().max().y, Camera::kDesignHalfHeight);
   const Box next = h.get<BoxCollider>("NEXT").bounds();
   EXPECT_GT(next.min().x, -2.8f);
   EXPECT_LT(next.max().x, 2.8f);
