@@ -52,16 +52,26 @@ std::size_t badUrlChar(std::string_view part, std::string_view extra) {
   return std::string_view::npos;
 }
 
-// What keeps `v` from being an absolute http or https address, or empty when it is one.
-// A host takes a path at most: the game appends its own path and query to it.
+// A name on the public web: at least two labels, the last with a letter in it. That leaves out
+// a machine of the local network ("localhost", "printer") and an address written as numbers,
+// in any of the forms a URL opener reads ("127.0.0.1", "2130706433", "0x7f.1").
+bool publicName(std::string_view host) {
+  const auto dot = host.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view last = host.substr(dot + 1);
+  return std::any_of(last.begin(), last.end(), [](char c) { return isAlnum(c) && !(c >= '0' && c <= '9'); });
+}
+
+// What keeps `v` from being an absolute https address on the public web, or empty when it is
+// one. A host takes a path at most: the game appends its own path and query to it.
 std::string urlProblem(std::string_view v, bool isPage) {
   std::string_view rest;
   if (v.starts_with("https://"))
     rest = v.substr(8);
   else if (v.starts_with("http://"))
-    rest = v.substr(7);
+    return "it is not a secure address (https://)";
   else
-    return "it does not start with http:// or https://";
+    return "it does not start with https://";
   const auto authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());
   const std::string_view authority = rest.substr(0, authorityEnd);
   if (authority.find('@') != std::string_view::npos) return "a user name or password (...@) is not allowed";
@@ -69,6 +79,8 @@ std::string urlProblem(std::string_view v, bool isPage) {
   const std::string_view host = authority.substr(0, colon);
   if (host.empty()) return "the host name is missing";
   if (!validHost(host)) return "the host name is not letters, digits, dots and inner hyphens";
+  if (!publicName(host))
+    return "the host is not a name on the web (a dot and a letter in its last part; no localhost, no numbers)";
   if (colon != std::string_view::npos && !validPort(authority.substr(colon + 1)))
     return "the port is not a number from 1 to 65535";
   rest.remove_prefix(authorityEnd);
@@ -103,7 +115,7 @@ std::string checkedHost(const std::string& name, const std::string& value) {
   while (v.size() > 1 && v.back() == '/') v.pop_back();
   if (const std::string problem = urlProblem(v, false); !problem.empty())
     throw DataError("setting " + name + ": " + inQuotes(value, 80) + " is not a web host: " + problem +
-                    " (expected http:// or https://, a host name, an optional :port and path)");
+                    " (expected https://, a host name, an optional :port and path)");
   return v;
 }
 
@@ -112,7 +124,7 @@ std::string checkedPage(const std::string& name, const std::string& value) {
   if (value.empty()) return value;
   if (const std::string problem = urlProblem(value, true); !problem.empty())
     throw DataError("setting " + name + ": " + inQuotes(value, 80) + " is not a web address: " + problem +
-                    " (expected http:// or https://, a host name, an optional :port, path and query)");
+                    " (expected https://, a host name, an optional :port, path and query)");
   return value;
 }
 

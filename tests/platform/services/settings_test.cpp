@@ -49,8 +49,8 @@ TEST(SettingsTest, AHostMustBeAPlainWebAddress) {
   EXPECT_EQ(s.storeHost, Settings{}.storeHost);  // a refused value changes nothing
   EXPECT_TRUE(s.set("storeHost", "https://store-1.example.com:8443/apps/"));
   EXPECT_EQ(s.storeHost, "https://store-1.example.com:8443/apps");
-  EXPECT_TRUE(s.set("storeHost", "http://localhost:8080/"));
-  EXPECT_EQ(s.storeHost, "http://localhost:8080");  // the paths the game appends start with '/'
+  EXPECT_TRUE(s.set("storeHost", "https://store.example.com:8080/"));
+  EXPECT_EQ(s.storeHost, "https://store.example.com:8080");  // the paths the game appends start with '/'
   EXPECT_TRUE(s.set("socialPage1", "https://social.example.com/page?id=1"));
   EXPECT_THROW(s.set("socialPage2", "file:///etc/passwd"), DataError);
   try {
@@ -83,7 +83,18 @@ TEST(SettingsTest, WebAddressesAreParsedNotScannedForBadCharacters) {
       {"https://a.com/%zz", "a '%' without two hex digits is not allowed in the path"},
       {"https://a.com/%4", "a '%' without two hex digits is not allowed in the path"},
       {"https://a.com/a b", "the character \" \" is not allowed in the path"},
-      {"HTTPS://a.com", "it does not start with http:// or https://"},
+      {"HTTPS://a.com", "it does not start with https://"},
+      {"ftp://a.com", "it does not start with https://"},
+      // The privacy page and the store are reached by a parent: secure, public names only.
+      {"http://a.com/privacy", "it is not a secure address (https://)"},
+      {"https://localhost/", "the host is not a name on the web"},
+      {"https://localhost:8080", "the host is not a name on the web"},
+      {"https://intranet", "the host is not a name on the web"},
+      {"https://127.0.0.1/", "the host is not a name on the web"},
+      {"https://2130706433/", "the host is not a name on the web"},
+      {"https://0x7f.1/", "the host is not a name on the web"},
+      {"https://10.0.0.255", "the host is not a name on the web"},
+      {"https://[::1]/", "the host name is not letters, digits, dots and inner hyphens"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.value);
@@ -100,7 +111,8 @@ TEST(SettingsTest, WebAddressesAreParsedNotScannedForBadCharacters) {
   }
   // Pages may carry a query and a fragment; hosts may not, since the game appends its own.
   Settings s;
-  for (const char* ok : {"https://a.com/p?id=1&x=%20y#top", "http://127.0.0.1:8080/", "https://a.com/~me/(1)"})
+  for (const char* ok : {"https://a.com/p?id=1&x=%20y#top", "https://0x7f.example.com:8080/", "https://a.co/~me/(1)",
+                         "https://a.com/~me/(1)"})
     EXPECT_TRUE(s.set("socialPage2", ok)) << ok;
   EXPECT_EQ(s.socialPage2, "https://a.com/~me/(1)");
   EXPECT_THROW(s.set("storeHost", "https://a.com/p?id=1"), DataError);
