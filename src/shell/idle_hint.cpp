@@ -12,6 +12,12 @@ namespace {
 // Frame times add up in floating point: a moment due "now" may read a hair later.
 constexpr double kSlack = 1e-6;
 
+// Not shrunk away: a drink not yet drunk, a finger not scaled out of sight.
+bool hasSize(const GameObject& o) {
+  const Vec3 s = o.transform().lossyScale();
+  return s.x != 0 && s.y != 0;
+}
+
 Vec3 lerp(Vec3 a, Vec3 b, float k) { return a + (b - a) * k; }
 float glide(float t) { return ease(Ease::InOutSine, std::min(1.0f, t / IdleHint::kGlide)); }
 }  // namespace
@@ -51,9 +57,7 @@ int IdleHint::nextStep() const {
     // A step with something to empty (a glass's drink) is done once that has shrunk away.
     if (i < empties.size()) {
       const GameObject* content = empties[i].get();
-      if (!content) continue;
-      const Vec3 s = content->transform().lossyScale();
-      if (s.x != 0 && s.y != 0) return static_cast<int>(i);
+      if (content && hasSize(*content)) return static_cast<int>(i);
       continue;
     }
     for (const auto& c : item->components()) {
@@ -75,8 +79,7 @@ bool IdleHint::otherFingerShows() const {
     const GameObject* o = f.get();
     if (!o || !o->activeInHierarchy()) continue;
     const auto* sprite = o->tryGet<SpriteRenderer>();
-    const Vec3 scale = o->transform().lossyScale();
-    if (sprite && sprite->enabled() && sprite->visible() && scale.x != 0 && scale.y != 0) return true;
+    if (sprite && sprite->enabled() && sprite->visible() && hasSize(*o)) return true;
   }
   return false;
 }

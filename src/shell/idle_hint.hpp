@@ -17,8 +17,7 @@ namespace snack {
 /// target); a step whose target has its touch area off is passed over for now; the next item
 /// is the first not done. The first steps may instead list what they empty (`empties[i]`,
 /// a glass's drink): such a step is done once that has shrunk to nothing. A next item still
-/// outside the screen (not
-/// brought in yet) is waited for. While a finger of the scene's own (`quietWhile`) points at
+/// outside the screen (not brought in yet) is waited for. While a finger of the scene's own (`quietWhile`) points at
 /// something, the hint keeps quiet: one finger on the screen at a time.
 class IdleHint : public BehaviourOf<IdleHint> {
  public:

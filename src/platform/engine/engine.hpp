@@ -308,6 +308,7 @@ class Engine final : public Frame {
   };
   std::vector<Shake> shakes_;
   void endShakes();
+  void endPress();  // the press holds nothing any more, and lifts nothing
   bool backHeld_ = false, backWasHeld_ = false;
   bool backKeyDown_ = false;   // the key itself, as last sampled
   bool backStaleHold_ = false; // held since before the current scene started

@@ -64,16 +64,12 @@ void Engine::dispatchInput() {
   // nothing), the new one starts as a press in this frame.
   if (down && wasDown_ && input_.touch != lastTouch_) {
     deliver(&Behaviour::release);
-    pressBehaviours_.clear();
-    pressTarget_ = {};
-    lifter_.reset();
+    endPress();
     wasDown_ = false;
   }
   lastTouch_ = input_.touch;
   if (down && !wasDown_) {
-    pressBehaviours_.clear();
-    pressTarget_ = {};
-    lifter_.reset();
+    endPress();
     // A press in the frame around the stage is no press at all: nothing takes it, so its
     // drag and release reach no one either.
     if (GameObject* hit = camera_.inFrame(input_.pointer) ? nullptr : hitTest(world)) {
@@ -98,11 +94,15 @@ void Engine::dispatchInput() {
           }
         }
     }
-    pressBehaviours_.clear();
-    pressTarget_ = {};
-    lifter_.reset();
+    endPress();
   }
   wasDown_ = down;
+}
+
+void Engine::endPress() {
+  pressBehaviours_.clear();
+  pressTarget_ = {};
+  lifter_.reset();
 }
 
 void Engine::liftWhileHeld(const Behaviour& by, float height) {

@@ -426,11 +426,12 @@ void Renderer::prepare(const SceneData& scene, const Engine& engine, bool firstP
 
 void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
   Affine m = s.gameObject().transform().worldMatrix();
-  // An item picked up is drawn a little higher, with everything it carries.
-  if (lifted_ && s.gameObject().isWithin(lifted_)) m = Affine::trs({0, liftHeight_, 0}, {}, {1, 1, 1}) * m;
-  // An item not offered yet answers a press with a little shake.
-  if (engine.shaking())
-    if (const float dx = engine.shakeOffset(s.gameObject()); dx != 0) m = Affine::trs({dx, 0, 0}, {}, {1, 1, 1}) * m;
+  // An item picked up is drawn a little higher, with everything it carries; one not offered
+  // yet answers a press with a little shake.
+  Vec3 shift{};
+  if (lifted_ && s.gameObject().isWithin(lifted_)) shift.y = liftHeight_;
+  if (engine.shaking()) shift.x = engine.shakeOffset(s.gameObject());
+  if (shift.x != 0 || shift.y != 0) m = Affine::trs(shift, {}, {1, 1, 1}) * m;
   float needW = 0, needH = 0;
   std::pair<int, int> exact{0, 0};
   Crop crop;
