@@ -98,7 +98,7 @@ std::string usage() {
          "  --script FILE           drive the pointer and the back key from an input script\n"
          "  --seconds S             run S game seconds (after the script, when one is given)\n"
          "  --fps N                 frames per game second in headless runs (default 60)\n"
-         "  --seed N                seed of the game's random numbers\n"
+         "  --seed N                seed of the game's random numbers (default: new at every launch)\n"
          "  --ads MODE              simulated adverts: ready, unready, skip or fail (default ready)\n"
          "  --data-dir DIR          where stored integers live (DIR/prefs.txt)\n"
          "  --trace CHANNELS        also print sound and/or particle events: sound,particles\n"

@@ -87,7 +87,7 @@ void startGame(const Options& o, GameSetup& s, Engine& engine) {
   engine.setCatalogue(s.catalogue);
   installSceneChecks(engine);
   engine.setTraceChannels(std::unordered_set<std::string>(o.trace.begin(), o.trace.end()));
-  if (o.seed) engine.random().seed(*o.seed);
+  engine.random().seed(o.seed ? *o.seed : Random::entropy());
   engine.setStateBinding(&s.gameState);
   for (const auto& [field, value] : o.set) {
     const std::string problem = s.gameState.set(field, value);

@@ -1,12 +1,17 @@
 #include "shell/gate.hpp"
 
-#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+#include <utility>
 
 namespace snack {
 
 namespace {
 constexpr std::array<const char*, 10> kNumberWords = {"zero", "one", "two",   "three", "four",
                                                       "five", "six", "seven", "eight", "nine"};
+// Products of two digits only: a one-digit answer would be a one-in-ten guess.
+constexpr int kSmallestProduct = 10;
 }  // namespace
 
 std::string Gate::question(int a, int b) {
@@ -22,8 +27,11 @@ void Gate::ask(Engine& e, std::function<void()> then) {
   e.findBehaviour<Gate>("Gate").open(std::move(then));
 }
 
-void Gate::openPage(Engine& e, std::string url) {
-  ask(e, [&e, url = std::move(url)] { e.browser().open(url); });
+void Gate::openPage(Engine& e, std::string url, std::function<void()> after) {
+  ask(e, [&e, url = std::move(url), after = std::move(after)] {
+    e.browser().open(url);
+    if (after) after();
+  });
 }
 
 // The panel waits inactive, so its look-ups include inactive objects.
@@ -38,69 +46,138 @@ bool Gate::isOpen() const {
   return p && p->activeSelf();
 }
 
+bool Gate::resting() const { return restUntil_ >= 0; }
+
 TextMesh& Gate::text(const char* name) const { return part(name).get<TextMesh>(); }
 
 void Gate::open(std::function<void()> then) {
   Engine& e = engine();
   GameObject& gate = part(kPanel);
-  // Every text is found before anything changes: a gate missing one stays closed.
-  TextMesh& q = text(kQuestion);
-  std::array<TextMesh*, 3> keys{};
-  for (std::size_t i = 0; i < 3; ++i) keys[i] = &text(kAnswers[i]);
+  // Every part is found before anything changes: a gate missing one stays closed.
+  text(kQuestion);
+  text(kEntry);
+  for (const char* k : kKeys) text(k);
+  part(kClear);
+  part(kRest);
+  for (const char* d : kRestDots) part(d);
+  if (!placesRead_) {
+    for (std::size_t d = 0; d < kKeys.size(); ++d) places_[d] = part(kKeys[d]).transform().localPosition();
+    placesRead_ = true;
+  }
 
-  const int a = e.random().range(2, 10), b = e.random().range(2, 10);
-  const int right = a * b;
-  // The wrong answers are the products a grown-up might slip to, one row or column off:
-  // always two different ones (a and b are at least 2, so a x (b - 1) stays positive).
-  std::vector<int> near;
-  for (int w : {right - a, right + a, right - b, right + b})
-    if (std::find(near.begin(), near.end(), w) == near.end()) near.push_back(w);
-  const int first = e.random().range(0, static_cast<int>(near.size()));
-  const int w1 = near[static_cast<std::size_t>(first)];
-  near.erase(near.begin() + first);
-  const int w2 = near[static_cast<std::size_t>(e.random().range(0, static_cast<int>(near.size())))];
-  right_ = e.random().range(0, 3);
-  const std::array<int, 2> wrong = {w1, w2};
-  for (std::size_t i = 0, w = 0; i < 3; ++i) answers_[i] = static_cast<int>(i) == right_ ? right : wrong[w++];
-
-  q.setText(question(a, b));
-  for (std::size_t i = 0; i < 3; ++i) keys[i]->setText(std::to_string(answers_[i]));
+  then_ = std::move(then);
+  if (resting())
+    showRest(true);
+  else
+    ask();
   gate.setActive(true);
   e.pushModal(gate);  // up, it alone answers: over a dialog or a pause panel too
-  then_ = std::move(then);
 }
 
-void Gate::answer(int index) {
-  if (!isOpen()) return;
-  std::function<void()> then = std::move(then_);
-  then_ = nullptr;
-  const bool right = index == right_;
-  // The sound waits beside the panel, not in it: found and played whether the panel shows.
-  SoundSource* wrongSound = nullptr;
-  if (GameObject* wrong = engine().tryFindAny(kWrongSound)) wrongSound = wrong->tryGet<SoundSource>();
-  GameObject& panel = part(kPanel);
-  panel.setActive(false);
-  engine().popModal(panel);
-  if (right) {
-    if (then) then();
-  } else if (wrongSound) {
-    wrongSound->play();
+// A new question, the digits in new places, nothing typed.
+void Gate::ask() {
+  // Each product as often as any other (12 and 24 have four ways, 49 one), so no number
+  // typed blindly is right more often than another.
+  static const auto kWays = [] {
+    std::map<int, std::vector<std::pair<int, int>>> ways;
+    for (int a = 2; a <= 9; ++a)
+      for (int b = 2; b <= 9; ++b)
+        if (a * b >= kSmallestProduct) ways[a * b].emplace_back(a, b);
+    return std::vector<std::pair<int, std::vector<std::pair<int, int>>>>(ways.begin(), ways.end());
+  }();
+  Random& r = engine().random();
+  const auto& [product, pairs] = kWays[static_cast<std::size_t>(r.range(0, static_cast<int>(kWays.size())))];
+  const auto [a, b] = pairs[static_cast<std::size_t>(r.range(0, static_cast<int>(pairs.size())))];
+  product_ = product;
+  text(kQuestion).setText(question(a, b));
+  layOutKeys();
+  clear();
+  showRest(false);
+}
+
+void Gate::layOutKeys() {
+  std::array<std::size_t, 10> place{};
+  for (std::size_t i = 0; i < place.size(); ++i) place[i] = i;
+  Random& r = engine().random();
+  for (std::size_t i = place.size() - 1; i > 0; --i)
+    std::swap(place[i], place[static_cast<std::size_t>(r.range(0, static_cast<int>(i) + 1))]);
+  for (std::size_t d = 0; d < kKeys.size(); ++d) {
+    GameObject& k = part(kKeys[d]);
+    k.transform().setLocalPosition(places_[place[d]]);
+    k.get<TextMesh>().setText(std::to_string(d));
   }
+}
+
+// Resting, the keys, the question and the typed digits give way to the timer.
+void Gate::showRest(bool on) {
+  for (const char* k : kKeys) part(k).setActive(!on);
+  part(kClear).setActive(!on);
+  part(kEntry).setActive(!on);
+  part(kQuestion).setActive(!on);
+  part(kRest).setActive(on);
+  if (on) update();
+}
+
+void Gate::key(int digit) {
+  if (!isOpen() || resting() || digit < 0 || digit > 9) return;
+  typed_ += static_cast<char>('0' + digit);
+  text(kEntry).setText(typed_);
+  if (typed_.size() < std::to_string(product_).size()) return;
+  if (typed_ != std::to_string(product_)) {
+    wrong();
+    return;
+  }
+  wrongInARow_ = 0;
+  std::function<void()> then = std::exchange(then_, nullptr);
+  close();
+  if (then) then();
+}
+
+void Gate::wrong() {
+  clear();
+  // The sound waits beside the panel, not in it: found and played whether the panel shows.
+  if (GameObject* sound = engine().tryFindAny(kWrongSound))
+    if (SoundSource* s = sound->tryGet<SoundSource>()) s->play();
+  if (++wrongInARow_ >= kWrongBeforeRest) {
+    wrongInARow_ = 0;
+    restUntil_ = engine().time() + kRestSeconds;
+    showRest(true);
+    return;
+  }
+  ask();
+}
+
+void Gate::clear() {
+  typed_.clear();
+  text(kEntry).setText("");
 }
 
 void Gate::close() {
   then_ = nullptr;
+  typed_.clear();
   GameObject& panel = part(kPanel);
   panel.setActive(false);
   engine().popModal(panel);
 }
 
+// The rest counts down on game time whether the panel shows: closing and opening again does
+// not cut it short. Its dots go out one a second.
+void Gate::update() {
+  if (!resting()) return;
+  // As a timed wait: over in the frame at the rest's start + 10 s.
+  const double left = restUntil_ - engine().time();
+  if (left <= 1e-6) {
+    restUntil_ = -1;
+    if (isOpen()) ask();
+    return;
+  }
+  if (!isOpen()) return;
+  const auto lit = static_cast<std::size_t>(std::ceil(left * kRestDots.size() / kRestSeconds - 1e-9));
+  for (std::size_t i = 0; i < kRestDots.size(); ++i) part(kRestDots[i]).setActive(i < lit);
+}
+
 void registerGate(BehaviourRegistry& registry) {
-  registry.add<Gate>("Gate")
-      .op("answer1", &Gate::answer1)
-      .op("answer2", &Gate::answer2)
-      .op("answer3", &Gate::answer3)
-      .op("close", &Gate::close);
+  registry.add<Gate>("Gate").op("key", &Gate::key).op("clear", &Gate::clear).op("close", &Gate::close);
 }
 
 }  // namespace snack

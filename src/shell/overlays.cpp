@@ -28,10 +28,7 @@ void ExitDialog::update() {
 void ExitDialog::YesBtn() {
   Engine& e = engine();
   auto self = std::static_pointer_cast<ExitDialog>(shared_from_this());
-  Gate::ask(e, [self, &e] {
-    e.browser().open(storePage(e.settings()));
-    self->slide(kHiddenX);
-  });
+  Gate::openPage(e, storePage(e.settings()), [self] { self->slide(kHiddenX); });
 }
 
 void ExitDialog::NoBtn() { engine().quit(); }
@@ -116,11 +113,8 @@ void Paused_Menu::Social_Buttons(int button) {
   static constexpr const char* kPages[] = {"Facebook_Page", "G_Plus_Page", "More_Page"};
   if (button < 1 || button > 3) return;
   const auto i = static_cast<std::size_t>(button - 1);
-  auto self = std::static_pointer_cast<Paused_Menu>(shared_from_this());
-  Gate::ask(engine(), [self, i] {
-    self->engine().log(kLogs[i]);
-    self->startPage(kPages[i]);
-  });
+  engine().log(kLogs[i]);
+  startPage(kPages[i]);
 }
 
 // The pages are started by their names, as scene data would call them.
@@ -135,7 +129,9 @@ void Paused_Menu::openPublisherPage(const std::string& url, const char* what) {
     e.warn(std::string("no address is set for the publisher's ") + what + ": nothing opens");
     return;
   }
-  e.browser().open(url);
+  // The gate is asked here, where the page opens, so a scene that binds a page straight to a
+  // button still meets it.
+  Gate::openPage(e, url);
 }
 
 Sequence Paused_Menu::Facebook_Page() {

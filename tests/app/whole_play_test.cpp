@@ -49,8 +49,8 @@ std::string slurpOrFail(const fs::path& file) {
 
 // --- the writer ----------------------------------------------------------------------------
 
-// The game as the headless binary runs it with no --seed: the fixture's engine starts with the
-// same random numbers (seed 1), and every frame is the binary's 1/60 s (a float).
+// The game as the headless binary runs it with --seed 1: the fixture's engine starts with the
+// same random numbers, and every frame is the binary's 1/60 s (a float).
 class WholePlayWriter {
  public:
   WholePlayWriter() : e(h.engine()) {
@@ -231,9 +231,9 @@ TEST(WholePlay, TheWholePlayRunsTheGameFromTheMainMenuToTheMainMenuAgain) {
   if (std::getenv("SNACK_WRITE_PLAYS")) writeWholePlay();
   ASSERT_TRUE(fs::exists(wholePlay()));
 
-  // No --seed: the play was recorded for the binary's default seed.
+  // The play was recorded with the game's random numbers from seed 1.
   const test::ScratchDir dir("snack_whole");
-  const test::GameRun run = test::runGame({"--headless", "--script", wholePlay().string()}, dir.path());
+  const test::GameRun run = test::runGame({"--headless", "--seed", "1", "--script", wholePlay().string()}, dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
 
   std::vector<Visit> visits;

@@ -95,8 +95,8 @@ TEST_F(Exit, TheStarOpensTheStorePageAfterTheGateAndClosesThePanel) {
   test::answerGate(h, false);
   h.seconds(1);
   EXPECT_TRUE(h.browser().opened.empty());
-  EXPECT_FLOAT_EQ(x(), 0);  // a wrong answer leaves everything as it was
-  h.tap("YesBtn");
+  EXPECT_FLOAT_EQ(x(), 0);  // a wrong answer leaves everything as it was: the gate asks again
+  EXPECT_TRUE(h.obj(Gate::kPanel).activeSelf());
   test::answerGate(h);
   EXPECT_EQ(h.browser().opened, std::vector<std::string>{kStore});
   h.seconds(0.6);
@@ -115,9 +115,10 @@ TEST_F(Exit, WhileShownOnlyTheDialogAnswersAndThenTheMenuAgain) {
   h.seconds(4);
   EXPECT_EQ(h.loads(), std::vector<std::string>{});
   EXPECT_EQ(h.texts(), std::vector<std::string>{});
-  // The star's gate over the dialog answers, and a wrong answer leaves the dialog modal.
+  // The star's gate over the dialog answers, and closed it leaves the dialog modal.
   h.tap("YesBtn");
   test::answerGate(h, false);
+  h.tap("GateClose");
   h.tap("music");
   EXPECT_EQ(h.texts(), std::vector<std::string>{});
   // Closed, the menu answers again.
@@ -294,7 +295,7 @@ TEST(PauseAtTheStart, BackAtBuildIndexZeroLoadsNothing) {
   EXPECT_EQ(h.loads(), std::vector<std::string>{"First"});
 }
 
-TEST_F(Pause, ThePublisherPagesOpenHalfASecondAfterTheGate) {
+TEST_F(Pause, ThePublisherPagesAskTheGateHalfASecondAfterTheTapAndOpenAtItsAnswer) {
   struct Case {
     int button;
     const char* log;
@@ -313,13 +314,14 @@ TEST_F(Pause, ThePublisherPagesOpenHalfASecondAfterTheGate) {
     h.tap(Paused_Menu::kControl);
     h.seconds(1.1);
     h.tap(("P_Social" + std::to_string(c.button)).c_str());
-    EXPECT_TRUE(h.texts().size() == 1);  // only the opening's line: the gate is up
-    test::answerGate(h);
     const double t = h.time() - Headless::kFrame;
     EXPECT_EQ(h.texts().back(), c.log);
     h.until([&] { return h.time() > t + 0.5 - Headless::kFrame + kEps; });
-    EXPECT_TRUE(h.browser().opened.empty());
+    EXPECT_FALSE(h.obj(Gate::kPanel).activeSelf());
     h.frame();
+    EXPECT_TRUE(h.obj(Gate::kPanel).activeSelf());  // the gate, where the page would open
+    EXPECT_TRUE(h.browser().opened.empty());
+    test::answerGate(h);
     EXPECT_EQ(h.browser().opened, std::vector<std::string>{c.page});
   }
 }

@@ -20,16 +20,15 @@ int gateProduct(const Headless& h) {
   return std::max(-1, n(m[1]) * n(m[2]));
 }
 
-int rightGateKey(const Headless& h) {
-  for (int i = 0; i < 3; ++i)
-    if (std::stoi(h.get<TextMesh>(Gate::kAnswers[static_cast<std::size_t>(i)]).text()) == gateProduct(h)) return i;
-  return -1;
+void typeOnGate(Headless& h, const std::string& digits) {
+  for (char d : digits) h.tap(Gate::kKeys.at(static_cast<std::size_t>(d - '0')));
 }
 
 void answerGate(Headless& h, bool right) {
-  const int key = rightGateKey(h);
-  ASSERT_NE(key, -1) << h.get<TextMesh>(Gate::kQuestion).text();
-  h.tap(Gate::kAnswers[static_cast<std::size_t>(right ? key : (key + 1) % 3)]);
+  const int product = gateProduct(h);
+  ASSERT_GE(product, 10) << h.get<TextMesh>(Gate::kQuestion).text();
+  // One more has as many digits: products stop at 81.
+  typeOnGate(h, std::to_string(right ? product : product + 1));
 }
 
 }  // namespace snack::test

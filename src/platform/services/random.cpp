@@ -17,4 +17,9 @@ float Random::range(float lo, float hi) {
   return std::clamp(v, std::min(lo, hi), std::max(lo, hi));
 }
 
+std::uint64_t Random::entropy() {
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
 }  // namespace snack

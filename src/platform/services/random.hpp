@@ -10,6 +10,9 @@ class Random {
  public:
   explicit Random(std::uint64_t seed = 1) : gen_(seed) {}
   void seed(std::uint64_t s) { gen_.seed(s); }
+  /// A seed from the system's entropy: what a launch without a fixed seed plays with, so no
+  /// two launches ask the same questions.
+  static std::uint64_t entropy();
   /// Integer in [lo, hi), hi exclusive; lo when the range is empty.
   int range(int lo, int hi);
   /// Float in [lo, hi].
