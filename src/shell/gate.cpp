@@ -161,7 +161,7 @@ void Gate::close() {
 }
 
 // The rest counts down on game time whether the panel shows: closing and opening again does
-// not cut it short. Its dots go out one a second.
+// not cut it short. Its dots go out one a second, clockwise from the top.
 void Gate::update() {
   if (!resting()) return;
   // As a timed wait: over in the frame at the rest's start + 10 s.
@@ -173,7 +173,7 @@ void Gate::update() {
   }
   if (!isOpen()) return;
   const auto lit = static_cast<std::size_t>(std::ceil(left * kRestDots.size() / kRestSeconds - 1e-9));
-  for (std::size_t i = 0; i < kRestDots.size(); ++i) part(kRestDots[i]).setActive(i < lit);
+  for (std::size_t i = 0; i < kRestDots.size(); ++i) part(kRestDots[i]).setActive(i + lit >= kRestDots.size());
 }
 
 void registerGate(BehaviourRegistry& registry) {

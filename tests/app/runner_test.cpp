@@ -399,6 +399,31 @@ TEST_F(Binary, ScriptAgainstTheDemoScene) {
   EXPECT_EQ(last["objects"][1]["text"], "Snack Cart");
 }
 
+// The grown-ups' gate as a launch shows it: its question and where each digit sits.
+TEST_F(Binary, EveryLaunchAsksItsOwnGateQuestionUnlessTheSeedIsGiven) {
+  const fs::path s = write("gate.txt", "wait 0.5\ntap privicy\nwait 0.1\ndump\n");
+  const auto gateOf = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--headless", "--scene", "MainMenu", "--script", s.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const GameRun r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string seen;
+    for (const std::string& line : r.lines())
+      if (line.rfind("DUMP ", 0) == 0) {
+        const nlohmann::json dump = nlohmann::json::parse(line.substr(5));
+        for (const auto& o : dump["objects"]) {
+          const std::string name = o["name"];
+          if (name == "GateQuestion") seen += o["text"].get<std::string>() + " ";
+          if (name.rfind("GateKey", 0) == 0) seen += name.substr(7) + "@" + o["pos"].dump() + " ";
+        }
+      }
+    EXPECT_NE(seen.find("What is "), std::string::npos) << r.out;
+    return seen;
+  };
+  EXPECT_NE(gateOf({}), gateOf({}));
+  EXPECT_EQ(gateOf({"--seed", "4"}), gateOf({"--seed", "4"}));
+}
+
 TEST_F(Binary, SecondsAfterTheScriptAndAnotherFrameRate) {
   const fs::path s = write("s.txt", "wait 0.3\ndump\n");
   const GameRun r = run({"--headless", "--assets", demoAssets(), "--scene", "Demo", "--fps", "10", "--script",
