@@ -121,8 +121,10 @@ TEST_F(GateTest, TwoWrongAnswersInARowRestTheGateForTenSecondsWithoutWords) {
   EXPECT_FALSE(active(Gate::kClear));
   EXPECT_FALSE(active(Gate::kQuestion));  // nothing to read while it rests
 
-  // Taps where the keys were answer nothing; one dot goes out a second.
+  // Taps where the keys were type nothing: the clock gives a gentle shake. One dot goes out a
+  // second.
   h.press(Vec3{0, -0.7f, 0});
+  EXPECT_NE(h.engine().shakeOffset(h.obj(Gate::kRest)), 0.0f);
   h.release();
   h.seconds(1);
   EXPECT_EQ(entry(), "");
