@@ -139,15 +139,15 @@ TEST_F(StoredIntsTest, TheFileAsItWasIsKeptBesideItBeforeTheFirstWriteDropsALine
   EXPECT_EQ(read(file), "coin=8\n");
 }
 
-TEST_F(StoredIntsTest, AFileOver64KiBKeepsItsFirstLinesAndIsKeptWholeBeforeAWrite) {
+TEST_F(StoredIntsTest, AFileOver1MiBKeepsItsFirstLinesAndIsKeptWholeBeforeAWrite) {
   const fs::path file = dir / "prefs.txt";
   std::string big = "coin=6\n";
-  while (big.size() <= 70 * 1024) big += "pad" + std::to_string(big.size()) + "=1\n";
+  while (big.size() <= 1100 * 1024) big += "pad" + std::to_string(big.size()) + "=1\n";
   write(file, big);
   auto prefs = open(file);
   EXPECT_EQ(prefs.get("coin"), 6);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("only its first 65536 bytes are read"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find("only its first 1048576 bytes are read"), std::string::npos) << warnings[0];
   prefs.set("coin", 7);
   prefs.flush();
   EXPECT_EQ(read(dir / "prefs.txt.bad"), big);
