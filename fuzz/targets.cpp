@@ -116,9 +116,14 @@ int storedInts(const std::uint8_t* data, std::size_t size) {
   // "bad" is what a refused key would leave if its name were cut at the '='.
   const char* keys[] = {"music", "coins", "ratecount", "stage", "bad"};
   int before[5] = {};
+  int stage = 0;  // what "stage" holds after an addition of 2
   {
     FileStoredInts ints(file, warn);
     for (int i = 0; i < 5; ++i) before[i] = ints.get(keys[i], -7);
+    // An addition counts on the stored value, 0 when there is none, within the int range.
+    stage = addWithin(ints.get("stage", -7) == ints.get("stage", -8) ? before[3] : 0, 2);
+    ints.add("stage", 2);
+    if (ints.get("stage") != stage) broken("an addition is not what get returns");
     // A key that would break the file is refused, never written.
     ints.set("bad=key\n", 1);
     ints.set("music", before[0] == 1 ? 0 : 1);
@@ -133,7 +138,8 @@ int storedInts(const std::uint8_t* data, std::size_t size) {
   if (!warnings.empty()) broken("the rewritten file gives a warning: " + warnings.front());
   if (again.get("music", -7) != (before[0] == 1 ? 0 : 1) || again.get("coins", -7) != 12345)
     broken("a value written is not read back");
-  for (int i = 2; i < 5; ++i)
+  if (again.get("stage", -7) != stage) broken("an addition written is not read back");
+  for (int i : {2, 4})
     if (again.get(keys[i], -7) != before[i]) broken(std::string("key ") + keys[i] + " changed on a rewrite");
   if (again.get("bad=key\n", -7) != -7) broken("a refused key was stored");
   return 0;

@@ -67,19 +67,27 @@ RunEngine::RunEngine(const Options& o)
 RunEngine::~RunEngine() { stop(); }
 
 void RunEngine::stop() {
+  // The last write waited for here, so a failure is said while there is a log to say it.
+  if (engine_) engine_->prefs().flush();
   // Whatever the engine's teardown reports goes nowhere.
   engine_ = nullptr;
+  stopped_ = true;
   owned_.reset();
 }
 
-void RunEngine::warn(const std::string& text) const {
-  if (engine_) engine_->warn(text);
+void RunEngine::warn(const std::string& text) {
+  if (engine_)
+    engine_->warn(text);
+  else if (!stopped_)
+    early_.push_back(text);
 }
 
 Engine& RunEngine::start(GameSetup& setup, Engine::Services services) {
   services.ads = &ads_;
   owned_ = std::make_unique<Engine>(setup.registry, setup.assets, services, setup.settings);
   engine_ = owned_.get();
+  for (const std::string& w : early_) engine_->warn(w);
+  early_.clear();
   return *engine_;
 }
 

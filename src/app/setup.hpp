@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/options.hpp"
 #include "app/script.hpp"
@@ -41,15 +42,19 @@ class RunEngine {
   /// The simulated ad SDK: its shows and results become "# ad ..." events, a failing result
   /// callback an error line.
   SimulatedAdSdk& ads() { return ads_; }
-  /// A warning through the engine (stored integers, browser, audio).
-  void warn(const std::string& text) const;
+  /// A warning through the engine (stored integers, browser, audio). One made before the
+  /// engine exists (what the stored integers found at start) is printed when it starts.
+  void warn(const std::string& text);
   Engine& start(GameSetup& setup, Engine::Services services);
   Engine* get() const { return engine_; }
-  /// Ends the engine while the services it uses still exist.
+  /// Ends the engine while the services it uses still exist, once the stored integers are
+  /// written (what went wrong with that is still printed).
   void stop();
 
  private:
   Engine* engine_ = nullptr;
+  std::vector<std::string> early_;  // warnings before the engine started
+  bool stopped_ = false;
   SimulatedAdSdk ads_;
   std::unique_ptr<Engine> owned_;
 };

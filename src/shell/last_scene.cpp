@@ -1,7 +1,5 @@
 #include "shell/last_scene.hpp"
 
-#include <climits>
-
 #include "shell/game_manager.hpp"
 #include "shell/gate.hpp"
 #include "shell/web_pages.hpp"
@@ -48,9 +46,9 @@ void RateUSDailouge::start() { CallOut->setActive(false); }
 
 void RateUSDailouge::ShowCallOut() {
   StoredInts& prefs = engine().prefs();
-  // A count at the top of the range (an edited file) stays there rather than wrapping.
-  const int runs = prefs.get(kCount, 0);
-  prefs.set(kCount, runs == INT_MAX ? runs : runs + 1);
+  // An addition, so games sharing the store each count their run. A count at the top of the
+  // range (an edited file) stays there rather than wrapping.
+  prefs.add(kCount, 1);
   if (prefs.get(kCount, 0) % 2 == 0) {
     CallOut->setActive(true);
     aSrc->get<SoundSource>().play();

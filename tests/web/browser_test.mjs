@@ -3,7 +3,7 @@
 // screen and station 1, drags the water jug onto the bowl with touches and sees the pour,
 // then reloads and finds the music setting kept; in a landscape window, sees the stage framed
 // by its backdrop, a tap in the frame answered by nothing and NEXT out of reach before its
-// time. Measures the budgets on the way.
+// time; two tabs on one storage keep both their counts. Measures the budgets on the way.
 //
 //   node browser_test.mjs SITE_DIR [--screenshot FILE] [--scale N]
 // --scale: device pixels per CSS pixel (default 1; phones have 2 or 3).
@@ -309,6 +309,32 @@ async function main() {
     const errors = lines.filter((l) => /\] error: |pageerror|Aborted/.test(l));
     check(errors.length === 0, `no error lines${errors.length ? ": " + errors.join(" | ") : ""}`);
     await context.close();
+
+    // Two tabs of the game on one browser's storage, both on the final screen at once: each
+    // counts its visit in "ratecount" (an addition), and neither count is lost.
+    {
+      const tabs = await browser.newContext({ viewport: kScreen, isMobile: true, hasTouch: true });
+      // The page has no command line: the test hands the module the arguments one would give.
+      await tabs.addInitScript(() => {
+        let module;
+        Object.defineProperty(window, "Module", {
+          configurable: true,
+          get: () => module,
+          set: (m) => {
+            module = m;
+            if (m && typeof m === "object") m.arguments = ["--scene", "LastScene"];
+          },
+        });
+      });
+      const a = await driveGame(tabs), b = await driveGame(tabs);
+      await Promise.all([a.page.goto(url), b.page.goto(url)]);
+      await Promise.all([a, b].map((t) => t.line(/# load LastScene$/, 0, "the final screen in two tabs")));
+      // The visit is counted 3 s into the screen.
+      await Promise.all([a.play(3.5), b.play(3.5)]);
+      const stored = await a.page.evaluate(() => window.localStorage.getItem("snackcart.ratecount"));
+      check(stored === "2", `two tabs on the final screen at once both count their visit (ratecount ${stored})`);
+      await tabs.close();
+    }
 
     // Two fingers, as a child's hand has them: a second finger that taps and lifts mid-drag
     // does not make the jug spring back, and with a palm resting on the table another finger

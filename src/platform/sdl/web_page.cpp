@@ -32,6 +32,28 @@ EM_JS(int, snack_storage_set, (const char* key, int value), {
   }
 });
 
+// The stored value (a set's `value` when `isSet`, else the item read, 0 when absent or not a
+// whole number) plus `delta`, held within the int range, written back in this one step: no
+// other script of the page's origin runs between the read and the write. 1 written (the
+// new value in *out), 0 storage refused.
+EM_JS(int, snack_storage_change, (const char* key, int isSet, int value, double delta, int* out), {
+  try {
+    const name = UTF8ToString(key);
+    let base = value;
+    if (!isSet) {
+      const v = window.localStorage.getItem(name);
+      base = v !== null && /^-?[0-9]{1,10}$/.test(v) ? Number(v) : 0;
+      if (base < -2147483648 || base > 2147483647) base = 0;
+    }
+    const n = Math.min(2147483647, Math.max(-2147483648, base + delta));
+    window.localStorage.setItem(name, String(n));
+    HEAP32[out >> 2] = n;
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+
 }  // namespace
 
 BrowserStoredInts::BrowserStoredInts(std::function<void(const std::string&)> warn, std::string prefix)
@@ -65,16 +87,35 @@ int BrowserStoredInts::get(const std::string& key, int fallback) {
 void BrowserStoredInts::set(const std::string& key, int value) {
   values_[key] = value;
   absent_.erase(key);
-  changed_[key] = value;
+  changed_[key].then({value, 0});
+}
+
+void BrowserStoredInts::add(const std::string& key, int delta) {
+  if (delta == 0) return;
+  values_[key] = addWithin(get(key, 0), delta);
+  absent_.erase(key);
+  changed_[key].then({std::nullopt, delta});
 }
 
 void BrowserStoredInts::flush() {
   for (auto it = changed_.begin(); it != changed_.end();) {
-    if (!snack_storage_set((prefix_ + it->first).c_str(), it->second)) {
+    const StoredChange& c = it->second;
+    if (!c.value && c.delta == 0) {  // additions that cancelled out
+      it = changed_.erase(it);
+      continue;
+    }
+    const std::string item = prefix_ + it->first;
+    int now = 0;
+    const bool ok = c.delta == 0 ? snack_storage_set(item.c_str(), *c.value) != 0
+                                 : snack_storage_change(item.c_str(), c.value ? 1 : 0, c.value.value_or(0),
+                                                        static_cast<double>(c.delta), &now) != 0;
+    if (!ok) {
       // Kept in changed_: the next frame that changes something tries again.
       report("the browser's storage refused a write: settings may not be kept");
       return;
     }
+    // Another tab's additions show in the count from now on.
+    if (c.delta != 0) values_[it->first] = now;
     it = changed_.erase(it);
   }
 }

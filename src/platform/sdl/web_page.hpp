@@ -14,14 +14,17 @@ namespace snack {
 
 /// Stored integers in the browser's localStorage, one item per key ("snackcart.KEY"), so they
 /// survive a reload and every tab of the game sees the others' keys. Read on first use, written
-/// at the end of a frame that changed them, like the file. A value that is not a whole number
-/// is reported once and reads as the fallback; storage the browser refuses (a private window
-/// with storage off, a full quota) is reported once and the game goes on with what it has.
+/// at the end of a frame that changed them, like the file. An addition reads the item, adds
+/// and writes it back in one synchronous step of the page's script, so the tabs' additions add
+/// up; a set is the last write. A value that is not a whole number is reported once and reads
+/// as the fallback; storage the browser refuses (a private window with storage off, a full
+/// quota) is reported once and the game goes on with what it has.
 class BrowserStoredInts : public StoredInts {
  public:
   explicit BrowserStoredInts(std::function<void(const std::string&)> warn, std::string prefix = "snackcart.");
   int get(const std::string& key, int fallback = 0) override;
   void set(const std::string& key, int value) override;
+  void add(const std::string& key, int delta) override;
   void flush() override;
 
  private:
@@ -30,7 +33,7 @@ class BrowserStoredInts : public StoredInts {
   std::string prefix_;
   std::map<std::string, int> values_;   // read or set
   std::set<std::string> absent_;        // looked up, not in storage (or unreadable)
-  std::map<std::string, int> changed_;  // set since the last write
+  std::map<std::string, StoredChange> changed_;  // since the last write
   std::set<std::string> reported_;
 };
 

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -22,7 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Stored settings are a handful of lines; anything far bigger is not ours.
-constexpr std::size_t kMaxStoredBytes = 64 * 1024;
+constexpr std::size_t kMaxStoredBytes = 1024 * 1024;
+// A key=integer line is short: a longer one is junk, however it starts.
+constexpr std::size_t kMaxLineBytes = 4096;
 // A file of junk would otherwise give a warning per line.
 constexpr std::size_t kMaxLineWarnings = 10;
 // FILE.bad, FILE.bad.2 ... FILE.bad.9: each a file the game could not read whole.
@@ -146,6 +149,63 @@ std::string parseLine(std::string_view line, std::string& key, int& value) {
   return {};
 }
 
+// Appends code point `c` as UTF-8.
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Text saved as UTF-16 (some editors' "Unicode"), after its byte-order mark, as UTF-8. A lone
+// surrogate or an odd last byte becomes U+FFFD, so its line is reported rather than misread.
+std::string fromUtf16(std::string_view bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size() / 2);
+  auto unit = [&](std::size_t i) {
+    const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+  };
+  constexpr char32_t kReplacement = 0xFFFD;
+  std::size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const char32_t u = unit(i);
+    if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
+      const char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    appendUtf8(out, u >= 0xD800 && u < 0xE000 ? kReplacement : u);
+  }
+  if (i < bytes.size()) appendUtf8(out, kReplacement);
+  return out;
+}
+
+// The file's text as UTF-8: UTF-16 with its byte-order mark converted, UTF-8's mark dropped.
+std::string_view asUtf8(std::string_view bytes, std::string& converted) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    converted = fromUtf16(bytes.substr(2), bytes[0] == '\xFE');
+    return converted;
+  }
+  // Some editors start a text file with a byte-order mark; it is not part of the first line.
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  return bytes;
+}
+
 Contents readContents(const fs::path& file) {
   Contents out;
   // Non-blocking, so a FIFO in the file's place cannot hang the game.
@@ -175,30 +235,33 @@ Contents readContents(const fs::path& file) {
   out.ino = st.st_ino;
   out.mode = st.st_mode & 07777;
 
-  if (text.size() > kMaxStoredBytes) {
-    // Only whole lines of the part read count: the last one may go on beyond it.
+  const bool cut = text.size() > kMaxStoredBytes;
+  if (cut) {
     text.resize(kMaxStoredBytes);
-    const auto nl = text.rfind('\n');
-    text.resize(nl == std::string::npos ? 0 : nl + 1);
     out.problem = "is " + std::to_string(st.st_size) + " bytes, far more than stored settings take; only its first " +
                   std::to_string(kMaxStoredBytes) + " bytes are read";
     out.dropsSomething = true;
   }
+  std::string converted;
+  std::string_view rest = asUtf8(text, converted);
+  // Only whole lines of the part read count: the last one may go on beyond it.
+  if (cut) rest = rest.substr(0, rest.find_last_of("\r\n") + 1);
 
-  std::string_view rest(text);
-  // Some editors start a text file with a byte-order mark; it is not part of the first line.
-  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
   std::size_t lineNo = 0;
   while (!rest.empty()) {
     ++lineNo;
-    const auto end = std::min(rest.find('\n'), rest.size());
+    // A line ends at LF, CR LF or a lone CR (as old Mac editors save).
+    const auto end = std::min(rest.find_first_of("\r\n"), rest.size());
     const std::string_view raw = rest.substr(0, end);
-    rest.remove_prefix(std::min(end + 1, rest.size()));
+    const bool crlf = rest.substr(end).starts_with("\r\n");
+    rest.remove_prefix(std::min(end + (crlf ? 2 : 1), rest.size()));
     const std::string_view line = trimBlanks(raw);
     if (line.empty()) continue;
     std::string key;
     int value = 0;
-    if (const std::string why = parseLine(line, key, value); !why.empty()) {
+    const std::string why = raw.size() > kMaxLineBytes ? "longer than " + std::to_string(kMaxLineBytes) + " bytes"
+                                                       : parseLine(line, key, value);
+    if (!why.empty()) {
       out.lineProblems.push_back(std::to_string(lineNo) + ": " + why + ": " + inQuotes(raw, 60));
       out.dropsSomething = true;
       continue;
@@ -238,15 +301,24 @@ int FileStoredInts::get(const std::string& key, int fallback) {
   return it == values_.end() ? fallback : it->second;
 }
 
+bool FileStoredInts::refused(const std::string& key) const {
+  if (validKey(key)) return false;
+  // A key with '=' or a line break would corrupt the file for every other key.
+  report("stored settings " + file_.string() + ": key " + inQuotes(key) + " is not letters, digits and '_'; not stored");
+  return true;
+}
+
 void FileStoredInts::set(const std::string& key, int value) {
-  if (!validKey(key)) {
-    // A key with '=' or a line break would corrupt the file for every other key.
-    report("stored settings " + file_.string() + ": key " + inQuotes(key) + " is not letters, digits and '_'; not stored");
-    return;
-  }
+  if (refused(key)) return;
   if (auto it = values_.find(key); it != values_.end() && it->second == value) return;
   values_[key] = value;
-  changed_[key] = value;
+  changed_[key].then({value, 0});
+}
+
+void FileStoredInts::add(const std::string& key, int delta) {
+  if (delta == 0 || refused(key)) return;
+  values_[key] = addWithin(get(key, 0), delta);
+  changed_[key].then({std::nullopt, delta});
 }
 
 // What the writer has to say, and the keys other games stored, reach the game here.
@@ -256,9 +328,13 @@ void FileStoredInts::takeNews() {
     const std::lock_guard lock(mutex_);
     problems.swap(problems_);
     if (hasWritten_) {
-      // A key this game set after that write keeps its newer value.
-      for (const auto& [k, v] : written_)
-        if (!changed_.count(k) && !pending_.count(k)) values_[k] = v;
+      // The file as that write left it, with what this game changed since on top.
+      for (const auto& [k, v] : written_) {
+        int value = v;
+        for (const Changes* later : {&failed_, &writing_, &pending_, &changed_})
+          if (auto it = later->find(k); it != later->end()) value = it->second.applyTo(value);
+        values_[k] = value;
+      }
       written_.clear();
       hasWritten_ = false;
     }
@@ -266,11 +342,13 @@ void FileStoredInts::takeNews() {
   for (const std::string& p : problems) report(p);
 }
 
-void FileStoredInts::handOver() {
-  if (changed_.empty()) return;
+void FileStoredInts::handOver(bool retry) {
   {
     const std::lock_guard lock(mutex_);
-    for (const auto& [k, v] : changed_) pending_[k] = v;
+    // After a failed write, a flush tries again though nothing new was changed.
+    if (retry && !failed_.empty()) retry_ = true;
+    if (changed_.empty() && !retry_) return;
+    for (const auto& [k, c] : changed_) pending_[k].then(c);
   }
   changed_.clear();
 #ifdef __EMSCRIPTEN__
@@ -283,15 +361,15 @@ void FileStoredInts::handOver() {
 }
 
 void FileStoredInts::flushSoon() {
-  handOver();
+  handOver(false);
   takeNews();
 }
 
 void FileStoredInts::flush() {
-  handOver();
+  handOver(true);
   {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return pending_.empty() && !writing_; });
+    done_.wait(lock, [&] { return pending_.empty() && !retry_ && !busy_; });
   }
   takeNews();
 }
@@ -311,8 +389,8 @@ FileStoredInts::~FileStoredInts() {
 void FileStoredInts::writerLoop() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
-    if (pending_.empty()) return;  // stopping, with nothing left to write
+    wake_.wait(lock, [&] { return stopping_ || retry_ || !pending_.empty(); });
+    if (pending_.empty() && !retry_) return;  // stopping, with nothing left to write
     lock.unlock();
     writeBatch();
     lock.lock();
@@ -322,25 +400,28 @@ void FileStoredInts::writerLoop() {
 // One write of everything handed over so far. A failed write is tried again with the next
 // one, with everything still unwritten.
 void FileStoredInts::writeBatch() {
-  std::map<std::string, int> batch;
+  Changes batch;
   {
     const std::lock_guard lock(mutex_);
     batch.swap(failed_);
-    for (const auto& [k, v] : pending_) batch[k] = v;
+    for (const auto& [k, c] : pending_) batch[k].then(c);
     pending_.clear();
-    writing_ = true;
+    retry_ = false;
+    writing_ = batch;
+    busy_ = true;
   }
   std::map<std::string, int> merged;
   const std::string problem = save(batch, merged);
   const std::lock_guard lock(mutex_);
-  writing_ = false;
+  busy_ = false;
+  writing_.clear();
   if (problem.empty()) {
     lastWriteProblem_.clear();
     written_ = std::move(merged);
     hasWritten_ = true;
   } else {
     // The values stay in memory: the game goes on with them, only the next run would lose them.
-    for (const auto& [k, v] : batch) failed_.emplace(k, v);
+    failed_ = std::move(batch);
     if (problem != lastWriteProblem_) {
       lastWriteProblem_ = problem;
       problems_.push_back("stored settings " + file_.string() + ": cannot be written (" + problem + ")");
@@ -349,7 +430,7 @@ void FileStoredInts::writeBatch() {
   done_.notify_all();
 }
 
-std::string FileStoredInts::save(const std::map<std::string, int>& changes, std::map<std::string, int>& merged) {
+std::string FileStoredInts::save(const Changes& changes, std::map<std::string, int>& merged) {
   const fs::path dir = folderOf(file_);
   std::error_code ec;
   if (file_.has_parent_path()) {
@@ -366,7 +447,11 @@ std::string FileStoredInts::save(const std::map<std::string, int>& changes, std:
   if (now.state == Contents::State::Unreadable)
     return "it " + now.problem + ", and replacing it would lose what it holds";
   merged = now.values;
-  for (const auto& [k, v] : changes) merged[k] = v;
+  // An addition counts on top of what other games stored meanwhile; a set replaces it.
+  for (const auto& [k, c] : changes) {
+    const auto found = now.values.find(k);
+    merged[k] = c.applyTo(found == now.values.end() ? std::nullopt : std::optional<int>(found->second));
+  }
   if (now.dropsSomething) {
     if (std::string problem = keepOriginal(now.dev, now.ino); !problem.empty()) return problem;
   }
@@ -448,6 +533,26 @@ void FileStoredInts::removeStaleTemps() {
       ::unlink(it->path().c_str());
   }
 }
+
+// --- changes ------------------------------------------------------------------------------
+
+int addWithin(int value, long long delta) {
+  return static_cast<int>(std::clamp<long long>(value + delta, INT_MIN, INT_MAX));
+}
+
+void StoredChange::then(const StoredChange& later) {
+  if (later.value) {
+    *this = later;
+    return;
+  }
+  // Past 2^32 either way the result is the range's end whatever it is added to.
+  constexpr long long kFar = 1LL << 32;
+  delta = std::clamp(delta + later.delta, -kFar, kFar);
+}
+
+int StoredChange::applyTo(std::optional<int> stored) const { return addWithin(value.value_or(stored.value_or(0)), delta); }
+
+void StoredInts::add(const std::string& key, int delta) { set(key, addWithin(get(key, 0), delta)); }
 
 // --- MemoryStoredInts --------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,11 @@ class StoredInts {
   virtual ~StoredInts() = default;
   virtual int get(const std::string& key, int fallback = 0) = 0;
   virtual void set(const std::string& key, int value) = 0;
+  /// Adds `delta` to the value (0 when absent), staying within the int range. For a count:
+  /// where several games share the store, a set replaces what another game stored (the last
+  /// write wins) but additions add up, each applied to the value the store holds when it is
+  /// written.
+  virtual void add(const std::string& key, int delta);
   /// Writes what was set since the last flush, and returns once it is written. The engine
   /// calls it when a scene changes, when the window goes to the background and at exit.
   virtual void flush() {}
@@ -27,10 +33,24 @@ class StoredInts {
   virtual void flushSoon() { flush(); }
 };
 
+/// What a game did to one stored value since it was last written: a set (or none), then the
+/// sum of the additions after it. Applied to the value found at the write.
+struct StoredChange {
+  std::optional<int> value;
+  long long delta = 0;
+  /// This change followed by `later`.
+  void then(const StoredChange& later);
+  int applyTo(std::optional<int> stored) const;
+};
+
+/// `value + delta`, held within the int range.
+int addWithin(int value, long long delta);
+
 /// Stored integers in a file (prefs.txt). Several games may share one data folder: a write
 /// takes an advisory lock on FILE.lock, re-reads the file, applies only the keys this game
-/// set since its last write, and replaces the file through a temp file of its own (written,
-/// synced, renamed). A reader never sees a torn file and no game loses a key another wrote.
+/// set since its last write (an addition added to the value it finds), and replaces the file
+/// through a temp file of its own (written, synced, renamed). A reader never sees a torn file,
+/// no game loses a key another wrote, and no addition is lost.
 /// Lines that cannot be read are skipped with a warning each; the first write that would drop
 /// them keeps the file as it was in FILE.bad (FILE.bad.2 ... when that name is taken).
 /// Writes happen on a thread of their own, each with everything set up to then; what goes wrong
@@ -45,6 +65,8 @@ class FileStoredInts : public StoredInts {
   FileStoredInts& operator=(const FileStoredInts&) = delete;
   int get(const std::string& key, int fallback = 0) override;
   void set(const std::string& key, int value) override;
+  void add(const std::string& key, int delta) override;
+  /// Waits for every write, a failed one tried again, and reports what went wrong.
   void flush() override;
   void flushSoon() override;
   const std::filesystem::path& file() const { return file_; }
@@ -52,28 +74,31 @@ class FileStoredInts : public StoredInts {
  private:
   // The writer's side: only the writer calls these (the game's thread too, without one).
   void writeBatch();
-  std::string save(const std::map<std::string, int>& changes, std::map<std::string, int>& merged);
+  using Changes = std::map<std::string, StoredChange>;
+  std::string save(const Changes& changes, std::map<std::string, int>& merged);
   std::string keepOriginal(std::uint64_t device, std::uint64_t inode);
   void removeStaleTemps();
   void writerLoop();
   // The game's side.
-  void handOver();
+  void handOver(bool retry);
   void takeNews();
   void report(const std::string& text) const;
+  bool refused(const std::string& key) const;
 
   std::filesystem::path file_;
   std::function<void(const std::string&)> warn_;
-  std::map<std::string, int> values_;   // the file as last read, with this game's sets
-  std::map<std::string, int> changed_;  // set since the last hand-over to the writer
+  std::map<std::string, int> values_;  // the file as last read, with this game's changes
+  Changes changed_;                    // since the last hand-over to the writer
 
   // Shared with the writer, under mutex_.
   std::mutex mutex_;
   std::condition_variable wake_, done_;
-  std::map<std::string, int> pending_;   // handed over, not written yet
-  std::map<std::string, int> failed_;    // the last failed write's keys, tried again with the next
+  Changes pending_;                      // handed over, not written yet
+  Changes writing_;                      // being written now
+  Changes failed_;                       // the last failed write's, tried again with the next
   std::map<std::string, int> written_;   // the file as the last write left it, other games' keys included
   std::vector<std::string> problems_;    // to be said on the game's thread
-  bool writing_ = false, stopping_ = false, hasWritten_ = false;
+  bool busy_ = false, retry_ = false, stopping_ = false, hasWritten_ = false;
   std::thread writer_;
 
   // The writer's own.

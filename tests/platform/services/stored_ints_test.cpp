@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <fstream>
 #include <sstream>
 
@@ -104,6 +105,50 @@ TEST_F(StoredIntsTest, UnreadableLinesAreSkippedOneWarningEachAndTheRestIsKept) 
   }
 }
 
+// Text as other editors save it: every good value is read, every other line named.
+TEST_F(StoredIntsTest, TextSavedAsOtherEditorsSaveItKeepsEveryGoodValue) {
+  auto utf16 = [](std::string_view ascii, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii) out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return out;
+  };
+  const std::string longLine(70 * 1024, 'x');
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> warnings;  // after "stored settings FILE:"
+  };
+  const std::vector<Case> cases = {
+      {"lone CR line ends", "coin=4\rjunk\r\rratecount=1\r", {"2: expected key=integer: \"junk\" (skipped)"}},
+      {"CR, LF and CR LF mixed", "coin=4\r\nratecount=1\rjunk\n", {"3: expected key=integer: \"junk\" (skipped)"}},
+      {"UTF-16 little-endian", utf16("coin=4\r\nratecount=1\r\n", false), {}},
+      {"UTF-16 big-endian", utf16("coin=4\nratecount=1\n", true), {}},
+      {"UTF-16 with a bad line", utf16("coin=4\n%\nratecount=1\n", false), {"2: expected key=integer: \"%\" (skipped)"}},
+      {"UTF-16 with a lone surrogate", utf16("coin=4\nratecount=1\n", false) + std::string("\x00\xD8", 2), {"3: expected key=integer: \"\xEF\xBF\xBD\" (skipped)"}},
+      {"a first line over 64 KiB", longLine + "\ncoin=4\nratecount=1\n",
+       {"1: longer than 4096 bytes: \"" + std::string(60, 'x') + "...\" (skipped)"}},
+      {"a long line of a key", "coin=4\n" + std::string(5000, 'k') + "=1\nratecount=1",
+       {"2: longer than 4096 bytes: \"" + std::string(60, 'k') + "...\" (skipped)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    warnings.clear();
+    fs::remove_all(dir);
+    const fs::path file = dir / "prefs.txt";
+    write(file, c.text);
+    auto prefs = open(file);
+    EXPECT_EQ(prefs.get("coin", -1), 4);
+    EXPECT_EQ(prefs.get("ratecount", -1), 1);
+    std::vector<std::string> expected;
+    for (const std::string& w : c.warnings) expected.push_back("stored settings " + file.string() + ":" + w);
+    EXPECT_EQ(warnings, expected);
+    // The next write keeps them, as plain UTF-8 lines.
+    prefs.add("ratecount", 1);
+    prefs.flush();
+    EXPECT_EQ(read(file), "coin=4\nratecount=2\n");
+  }
+}
+
 TEST_F(StoredIntsTest, AByteOrderMarkIsNotPartOfTheFirstLine) {
   const fs::path file = dir / "prefs.txt";
   write(file, "\xEF\xBB\xBF" "coin=3\n");
@@ -139,15 +184,15 @@ TEST_F(StoredIntsTest, TheFileAsItWasIsKeptBesideItBeforeTheFirstWriteDropsALine
   EXPECT_EQ(read(file), "coin=8\n");
 }
 
-TEST_F(StoredIntsTest, AFileOver64KiBKeepsItsFirstLinesAndIsKeptWholeBeforeAWrite) {
+TEST_F(StoredIntsTest, AFileOver1MiBKeepsItsFirstLinesAndIsKeptWholeBeforeAWrite) {
   const fs::path file = dir / "prefs.txt";
   std::string big = "coin=6\n";
-  while (big.size() <= 70 * 1024) big += "pad" + std::to_string(big.size()) + "=1\n";
+  while (big.size() <= 1100 * 1024) big += "pad" + std::to_string(big.size()) + "=1\n";
   write(file, big);
   auto prefs = open(file);
   EXPECT_EQ(prefs.get("coin"), 6);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("only its first 65536 bytes are read"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find("only its first 1048576 bytes are read"), std::string::npos) << warnings[0];
   prefs.set("coin", 7);
   prefs.flush();
   EXPECT_EQ(read(dir / "prefs.txt.bad"), big);
@@ -218,6 +263,98 @@ TEST_F(StoredIntsTest, GamesSharingAFolderNeverTearTheFileOrLoseAKey) {
     EXPECT_TRUE(e.path().filename() == "prefs.txt" || e.path().filename() == "prefs.txt.lock") << e.path();
 }
 
+// Eight games on one data folder, each counting 30 visits a frame apart, as the final screen
+// counts its runs: not one visit is lost, and no game's own key either.
+TEST_F(StoredIntsTest, AdditionsOfGamesSharingAFolderAllCount) {
+  const fs::path file = dir / "prefs.txt";
+  write(file, "ratecount=5\n");
+  constexpr int kGames = 8, kVisits = 30;
+  std::vector<pid_t> games;
+  for (int g = 0; g < kGames; ++g) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      {
+        FileStoredInts prefs(file, {});
+        for (int v = 0; v < kVisits; ++v) {
+          prefs.add("ratecount", 1);
+          prefs.set("game" + std::to_string(g), v);
+          // The end of a frame; now and then a scene change, which waits for the write.
+          v % 10 == 9 ? prefs.flush() : prefs.flushSoon();
+        }
+      }  // exit writes what is left
+      ::_exit(0);
+    }
+    games.push_back(pid);
+  }
+  for (pid_t pid : games) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto prefs = open(file);
+  EXPECT_EQ(prefs.get("ratecount"), 5 + kGames * kVisits);
+  for (int g = 0; g < kGames; ++g) EXPECT_EQ(prefs.get("game" + std::to_string(g), -1), kVisits - 1);
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(StoredIntsTest, ASetIsTheLastWriteAndAnAdditionCountsOnWhatItFinds) {
+  const fs::path file = dir / "prefs.txt";
+  auto first = open(file);
+  auto second = open(file);  // started before the first wrote anything
+  first.set("music", 0);
+  first.add("ratecount", 2);
+  first.flush();
+  second.set("music", 1);
+  second.add("ratecount", 1);
+  EXPECT_EQ(second.get("ratecount"), 1);  // what it knows until its write
+  second.flush();
+  EXPECT_EQ(read(file), "music=1\nratecount=3\n");
+  EXPECT_EQ(second.get("ratecount"), 3) << "the write brings the other game's count";
+  // A set after an addition replaces it; an addition after a set counts on the set value.
+  second.add("ratecount", 4);
+  second.set("ratecount", 10);
+  second.add("ratecount", 1);
+  second.flush();
+  EXPECT_EQ(read(file), "music=1\nratecount=11\n");
+  first.add("ratecount", 1);
+  first.flush();
+  EXPECT_EQ(first.get("ratecount"), 12);
+  EXPECT_EQ(first.get("music"), 1);
+}
+
+TEST_F(StoredIntsTest, AnAdditionStaysWithinTheRange) {
+  const fs::path file = dir / "prefs.txt";
+  write(file, "top=2147483647\nbottom=-2147483648\n");
+  {
+    auto prefs = open(file);
+    prefs.add("top", 1);
+    prefs.add("bottom", -1);
+    prefs.add("fresh", -3);
+    EXPECT_EQ(prefs.get("top"), INT_MAX);
+    EXPECT_EQ(prefs.get("bottom"), INT_MIN);
+    EXPECT_EQ(prefs.get("fresh"), -3);
+    prefs.add("evil\ncount", 1);
+    EXPECT_EQ(warnings.size(), 1u);
+  }
+  EXPECT_EQ(read(file), "bottom=-2147483648\nfresh=-3\ntop=2147483647\n");
+}
+
+TEST_F(StoredIntsTest, AFlushTriesAFailedWriteAgain) {
+  const fs::path file = dir / "prefs.txt";
+  fs::create_directories(dir / "prefs.txt.lock");
+  auto prefs = open(file);
+  prefs.add("ratecount", 1);
+  prefs.flush();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_FALSE(fs::exists(file));
+  // The disk is fine again; nothing new was changed, and the exit (or a scene change) writes it.
+  fs::remove(dir / "prefs.txt.lock");
+  prefs.flush();
+  EXPECT_EQ(read(file), "ratecount=1\n");
+  EXPECT_EQ(warnings.size(), 1u);
+}
+
 TEST_F(StoredIntsTest, BlankLinesAndWindowsLineEndsAreRead) {
   const fs::path file = dir / "prefs.txt";
   write(file, "coin = 8\r\n\r\nratecount=-2\r\n");
@@ -244,6 +381,11 @@ TEST(MemoryStoredInts, GetGivesTheFallbackUntilSet) {
   EXPECT_EQ(m.get("coin", 3), 3);
   m.set("coin", 0);
   EXPECT_EQ(m.get("coin", 3), 0);
+  m.add("ratecount", 1);
+  m.add("coin", INT_MAX);
+  m.add("coin", 1);
+  EXPECT_EQ(m.get("ratecount"), 1);
+  EXPECT_EQ(m.get("coin"), INT_MAX);
 }
 
 // Another game holding the data folder's lock stands for a slow disk: the writer waits on it,
