@@ -443,13 +443,33 @@ Json parse(const std::string& text, const std::string& file) {
   }
 }
 
-std::string readFile(const std::filesystem::path& file) {
+std::string bytesText(std::uintmax_t n) {
+  std::string out = std::to_string(n) + " bytes";
+  constexpr std::uintmax_t kMiB = 1u << 20;
+  if (n >= kMiB && n % kMiB == 0) out += " (" + std::to_string(n / kMiB) + " MiB)";
+  return out;
+}
+
+std::string readFile(const std::filesystem::path& file, std::uintmax_t limit, const char* what) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw DataError(file.string() + ": cannot open the file");
-  std::ostringstream s;
-  s << in.rdbuf();
+  auto tooBig = [&](const std::string& size) {
+    throw DataError(file.string() + ": the file is " + size + "; " + what + " may have at most " + bytesText(limit));
+  };
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (!ec && size > limit) tooBig(std::to_string(size) + " bytes");
+  std::string out;
+  if (!ec) out.reserve(static_cast<std::size_t>(size));
+  // Read in pieces up to the limit: a file that grows meanwhile, or has no size (a pipe),
+  // is still never read past it.
+  char piece[1 << 16];
+  while (in.read(piece, sizeof piece), in.gcount() > 0) {
+    out.append(piece, static_cast<std::size_t>(in.gcount()));
+    if (out.size() > limit) tooBig("more than " + std::to_string(limit) + " bytes");
+  }
   if (in.bad()) throw DataError(file.string() + ": cannot read the file");
-  return s.str();
+  return out;
 }
 
 }  // namespace jsoncheck
