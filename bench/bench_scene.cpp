@@ -24,7 +24,10 @@ using SceneText = std::function<std::string(int n)>;
 
 std::string list(int n, const std::function<std::string(int)>& entry) {
   std::string out;
-  for (int i = 0; i < n; ++i) out += (i ? "," : "") + entry(i);
+  for (int i = 0; i < n; ++i) {
+    if (i) out += ',';
+    out += entry(i);
+  }
   return out;
 }
 std::string name(int i) { return "\"o" + std::to_string(i) + "\""; }
