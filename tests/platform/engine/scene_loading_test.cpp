@@ -227,6 +227,19 @@ TEST_P(LongLists, TheLoadGrowsInStepWithTheList) {
   EXPECT_LT(large / small, 64.0) << "2,000 entries: " << small * 1e3 << " ms, 32,000: " << large * 1e3 << " ms";
 }
 
+TEST(KeepAlive, AChildWrittenKeptAliveKeepsItsWholeTreeTheSiblingsAfterItToo) {
+  test::Headless h;
+  h.loadJsonScenes({{"A", R"({"objects": [{"name": "root", "children": [
+                        {"name": "before"}, {"name": "kept", "keepAlive": true}, {"name": "after",
+                         "children": [{"name": "leaf"}]}]}, {"name": "other"}]})"},
+                    {"B", "{}"}});
+  h.engine().loadSceneNow("B");
+  h.frame();
+  for (const char* name : {"root", "before", "kept", "after", "leaf"}) EXPECT_EQ(h.count(name), 1) << name;
+  EXPECT_EQ(h.count("other"), 0);
+  EXPECT_EQ(h.obj("after").transform().parent(), &h.obj("root"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, LongLists, ::testing::ValuesIn(kKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
