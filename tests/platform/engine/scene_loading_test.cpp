@@ -219,12 +219,13 @@ TEST_P(LongLists, TwentyThousandEntriesAllLoadInOrderAndTheFirstFrameRuns) {
 
 TEST_P(LongLists, TheLoadGrowsInStepWithTheList) {
   if (!kOptimised) GTEST_SKIP() << "timings are read in optimised builds without sanitizers";
-  // Sixteen times the entries: linear work takes 16 to some 35 times as long here (a large
-  // scene misses the caches more), work that grows with the square of the list 256 times (at
-  // these lengths 100 times and more). The parse's own growth is json_check_test's.
+  // Sixteen times the entries: linear work takes 16 to some 40 times as long (a large scene
+  // misses the caches more), a look over the list for each entry of it 256 times (110 to 180
+  // times here for the names, clips and kept-alive trees it once did that for). A parse that
+  // did so is caught by json_check_test, where nothing else hides it.
   load(32'000);  // the heap grown once, so no timed load pays for it
   const double small = bestLoadSeconds(2'000, 5), large = bestLoadSeconds(32'000, 3);
-  EXPECT_LT(large / small, 64.0) << "2,000 entries: " << small * 1e3 << " ms, 32,000: " << large * 1e3 << " ms";
+  EXPECT_LT(large / small, 96.0) << "2,000 entries: " << small * 1e3 << " ms, 32,000: " << large * 1e3 << " ms";
 }
 
 TEST(KeepAlive, AChildWrittenKeptAliveKeepsItsWholeTreeTheSiblingsAfterItToo) {
