@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,8 @@ const ListKind kKinds[] = {
        }
      }},
 };
+
+void PrintTo(const ListKind& kind, std::ostream* os) { *os << kind.name; }
 
 class LongLists : public ::testing::TestWithParam<ListKind> {
  protected:
