@@ -296,35 +296,42 @@ struct TooDeep {};
 
 // JSON itself lets a key repeat and keeps the last value: a pasted block with a second
 // "sprite", or a second group "3", would silently drop the first. The parse watches for it,
-// and stops a file nested deeper than the readers (and messages) may recurse.
-class DuplicateKeys {
+// and stops a file nested deeper than the readers (and messages) may recurse. It sees the
+// parser's events on their way to nlohmann's own document builder: nlohmann's callback parse
+// would do the same checks but looks over the whole enclosing list after every object in it,
+// which makes a long list of objects cost the square of its length.
+class CheckedBuilder {
  public:
-  explicit DuplicateKeys(const std::string& file) : file_(file) {}
-  bool operator()(int depth, Json::parse_event_t ev, Json& parsed) {
-    using E = Json::parse_event_t;
-    switch (ev) {
-      case E::object_start:
-      case E::array_start:
-        if (depth >= kMaxNesting) throw TooDeep{};
-        stack_.push_back({ev == E::array_start, 0, {}, {}});
-        break;
-      case E::key: {
-        Frame& f = stack_.back();
-        f.key = parsed.get<std::string>();
-        if (!f.keys.insert(f.key).second)
-          throw DataError(file_ + ": " + path() + ": the key " + quote(f.key) + " appears twice");
-        break;
-      }
-      case E::value:
-        counted();
-        break;
-      case E::object_end:
-      case E::array_end:
-        stack_.pop_back();
-        counted();
-        break;
-    }
-    return true;
+  using Builder = nlohmann::detail::json_sax_dom_parser<Json>;
+  CheckedBuilder(Json& result, const std::string& file) : build_(result, true), file_(file) {}
+
+  bool null() { return counted(build_.null()); }
+  bool boolean(bool v) { return counted(build_.boolean(v)); }
+  bool number_integer(Json::number_integer_t v) { return counted(build_.number_integer(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return counted(build_.number_unsigned(v)); }
+  bool number_float(Json::number_float_t v, const Json::string_t& s) { return counted(build_.number_float(v, s)); }
+  bool string(Json::string_t& v) { return counted(build_.string(v)); }
+  bool binary(Json::binary_t& v) { return counted(build_.binary(v)); }
+  bool start_object(std::size_t n) {
+    opened(false);
+    return build_.start_object(n);
+  }
+  bool key(Json::string_t& k) {
+    Frame& f = stack_.back();
+    f.key = k;
+    if (!f.keys.insert(f.key).second)
+      throw DataError(file_ + ": " + path() + ": the key " + quote(f.key) + " appears twice");
+    return build_.key(k);
+  }
+  bool end_object() { return closed(build_.end_object()); }
+  bool start_array(std::size_t n) {
+    opened(true);
+    return build_.start_array(n);
+  }
+  bool end_array() { return closed(build_.end_array()); }
+  template <class E>
+  bool parse_error(std::size_t at, const std::string& token, const E& ex) {
+    return build_.parse_error(at, token, ex);  // throws it
   }
 
  private:
@@ -334,14 +341,24 @@ class DuplicateKeys {
     std::string key;
     std::unordered_set<std::string> keys;
   };
-  void counted() {
+  void opened(bool array) {
+    if (stack_.size() >= static_cast<std::size_t>(kMaxNesting)) throw TooDeep{};
+    stack_.push_back({array, 0, {}, {}});
+  }
+  bool closed(bool ok) {
+    stack_.pop_back();
+    return counted(ok);
+  }
+  bool counted(bool ok) {
     if (!stack_.empty() && stack_.back().array) ++stack_.back().index;
+    return ok;
   }
   std::string path() const {
     std::string out;
     for (auto& f : stack_) out += f.array ? step(f.index) : step(f.key);
     return out;
   }
+  Builder build_;
   const std::string& file_;
   std::vector<Frame> stack_;
 };
@@ -408,7 +425,10 @@ Json parse(const std::string& text, const std::string& file) {
     return file + ": line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
   };
   try {
-    return Json::parse(text, DuplicateKeys(file));
+    Json doc;
+    CheckedBuilder builder(doc, file);
+    Json::sax_parse(text, &builder);
+    return doc;
   } catch (const TooDeep&) {
     throw DataError(at(tooDeepAt(text)) + "lists and objects nested more than " + std::to_string(kMaxNesting) +
                     " deep");
@@ -423,13 +443,33 @@ Json parse(const std::string& text, const std::string& file) {
   }
 }
 
-std::string readFile(const std::filesystem::path& file) {
+std::string bytesText(std::uintmax_t n) {
+  std::string out = std::to_string(n) + " bytes";
+  constexpr std::uintmax_t kMiB = 1u << 20;
+  if (n >= kMiB && n % kMiB == 0) out += " (" + std::to_string(n / kMiB) + " MiB)";
+  return out;
+}
+
+std::string readFile(const std::filesystem::path& file, std::uintmax_t limit, const char* what) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw DataError(file.string() + ": cannot open the file");
-  std::ostringstream s;
-  s << in.rdbuf();
+  auto tooBig = [&](const std::string& size) {
+    throw DataError(file.string() + ": the file is " + size + "; " + what + " may have at most " + bytesText(limit));
+  };
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (!ec && size > limit) tooBig(std::to_string(size) + " bytes");
+  std::string out;
+  if (!ec) out.reserve(static_cast<std::size_t>(size));
+  // Read in pieces up to the limit: a file that grows meanwhile, or has no size (a pipe),
+  // is still never read past it.
+  char piece[1 << 16];
+  while (in.read(piece, sizeof piece), in.gcount() > 0) {
+    out.append(piece, static_cast<std::size_t>(in.gcount()));
+    if (out.size() > limit) tooBig("more than " + std::to_string(limit) + " bytes");
+  }
   if (in.bad()) throw DataError(file.string() + ": cannot read the file");
-  return s.str();
+  return out;
 }
 
 }  // namespace jsoncheck

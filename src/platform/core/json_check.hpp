@@ -1,6 +1,7 @@
 // Checked reading of JSON data (scene files, fields, ad sequences): one clear line per problem.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <span>
@@ -172,8 +173,13 @@ class Checker {
 /// repeated key, else the line and column).
 Json parse(const std::string& text, const std::string& file);
 
-/// The bytes of a file; a DataError naming it when it cannot be opened or read.
-std::string readFile(const std::filesystem::path& file);
+/// The bytes of a file of at most `limit` bytes; a DataError naming it when it cannot be
+/// opened or read, or is larger ("the file is N bytes; WHAT may have at most LIMIT bytes"). The
+/// size is looked at before anything is read, so an oversized file costs nothing.
+std::string readFile(const std::filesystem::path& file, std::uintmax_t limit, const char* what);
+
+/// A byte count as messages write it: "16777216 bytes (16 MiB)", the MiB only when whole.
+std::string bytesText(std::uintmax_t n);
 
 /// nlohmann's message without its "[json.exception...] parse error at ...: " lead.
 std::string parseReason(const std::string& what);

@@ -266,10 +266,11 @@ class Engine final : public Frame {
   void endOfFrame();
   void destroyNow(GameObject& obj, std::unordered_set<const GameObject*>& dying);
   void clearScene();
-  void resolveRefs(GameObject& root);
+  void resolveRefs(const std::vector<GameObject*>& roots);
   void register_(GameObject& obj);
   void load(std::shared_ptr<const SceneData> scene);
   std::shared_ptr<GameObject> makeObject(const std::string& name);
+  GameObject& build(const ObjectSpec& spec, GameObject* parent);
 
   const BehaviourRegistry& registry_;
   const AssetCatalogue& assets_;

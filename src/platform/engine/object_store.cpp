@@ -18,7 +18,26 @@ GameObject& Engine::create(const std::string& name, GameObject* parent) {
   return *o;
 }
 
+namespace {
+
+bool keepsAlive(const ObjectSpec& spec) {
+  if (spec.keepAlive) return true;
+  for (auto& child : spec.children)
+    if (keepsAlive(child)) return true;
+  return false;
+}
+
+}  // namespace
+
 GameObject& Engine::instantiate(const ObjectSpec& spec, GameObject* parent) {
+  GameObject& o = build(spec, parent);
+  // Kept alive as one tree, marked once it is whole: marking at each object written with
+  // keepAlive would walk the tree again for each, and miss the siblings made after it.
+  if (keepsAlive(spec)) keepAlive(o);
+  return o;
+}
+
+GameObject& Engine::build(const ObjectSpec& spec, GameObject* parent) {
   auto o = makeObject(spec.name);
   o->tag_ = spec.tag;
   o->active_ = spec.active;
@@ -27,8 +46,7 @@ GameObject& Engine::instantiate(const ObjectSpec& spec, GameObject* parent) {
   o->transform_.localRot_ = spec.rot;
   o->transform_.localScale_ = spec.scale;
   for (auto& proto : spec.components) o->attach(proto->clone());
-  for (auto& child : spec.children) instantiate(child, o.get());
-  if (spec.keepAlive) keepAlive(*o);
+  for (auto& child : spec.children) build(child, o.get());
   return *o;
 }
 

@@ -1,5 +1,7 @@
 // Scene loading: requests, the load at the end of a frame, clearing the scene before it, the
 // resolving of object fields after it, and the scene's preset tween groups.
+#include <unordered_map>
+
 #include "platform/engine/engine.hpp"
 #include "platform/motion/argtween.hpp"
 
@@ -54,7 +56,7 @@ void Engine::load(std::shared_ptr<const SceneData> scene) {
   event("load " + sceneName_);
   std::vector<GameObject*> roots;
   for (auto& spec : scene_->objects) roots.push_back(&instantiate(spec));
-  for (GameObject* r : roots) resolveRefs(*r);
+  resolveRefs(roots);
   for (auto& fn : sceneLoaded_) guard([&] { fn(*this); });
 }
 
@@ -71,8 +73,16 @@ void Engine::clearScene() {
   wasDown_ = input_.pointerDown;  // a finger held across a load starts no drag in the new scene
 }
 
-void Engine::resolveRefs(GameObject& root) {
-  std::vector<GameObject*> stack{&root};
+void Engine::resolveRefs(const std::vector<GameObject*>& roots) {
+  // The names as tryFindAny would find them (the scene's objects before the kept-alive ones,
+  // the first of a name winning), indexed once: a scene of many fields naming many objects
+  // would otherwise walk every object for every name.
+  std::unordered_map<std::string, GameObject*> byName;
+  byName.reserve(objects_.size());
+  for (int pass = 0; pass < 2; ++pass)
+    for (auto& o : objects_)
+      if (o->keptAlive_ == (pass == 1) && !o->destroyed_) byName.try_emplace(o->name_, o.get());
+  std::vector<GameObject*> stack(roots.rbegin(), roots.rend());
   while (!stack.empty()) {
     GameObject* o = stack.back();
     stack.pop_back();
@@ -83,7 +93,9 @@ void Engine::resolveRefs(GameObject& root) {
       if (!t) continue;
       for (auto& visit : t->refs)
         visit(*b, [&](ObjectField& f) {
-          if (!f.name.empty()) f.ref = tryFindAny(f.name);
+          if (f.name.empty()) return;
+          auto it = byName.find(f.name);
+          f.ref = it == byName.end() ? nullptr : it->second;
         });
     }
     for (GameObject* ch : o->transform_.children_) stack.push_back(ch);

@@ -17,7 +17,7 @@ using jsoncheck::step;
 SceneCatalogue SceneCatalogue::loadDir(const std::filesystem::path& sceneDir, const SceneLoader& loader) {
   const std::filesystem::path buildFile = sceneDir / "build.json";
   const std::string bf = buildFile.string();
-  const nlohmann::json doc = jsoncheck::parse(jsoncheck::readFile(buildFile), bf);
+  const nlohmann::json doc = jsoncheck::parse(jsoncheck::readFile(buildFile, kMaxSceneFileBytes, "the build order"), bf);
   const jsoncheck::Checker check(bf + ": ");
   // One key only: the message lists it rather than guessing at a typo.
   check.keys(doc, "", {"scenes"}, jsoncheck::KeyHint::List);

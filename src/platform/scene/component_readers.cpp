@@ -1,6 +1,7 @@
 #include "platform/scene/component_readers.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -133,14 +134,14 @@ std::shared_ptr<Component> animator(const SceneReader& r, const Json& j, const s
   auto a = std::make_shared<SpriteAnimator>();
   if (auto* clips = r.member(j, "clips")) {
     if (!clips->is_array()) r.fail(path + "/clips", "expected a list of clips" + got(*clips));
+    std::unordered_set<std::string> names;
     for (std::size_t i = 0; i < clips->size(); ++i) {
       const Json& c = (*clips)[i];
       const std::string cpath = path + "/clips" + step(i);
       r.keys(c, cpath, {"name", "frames", "fps", "wrap"});
       AnimationClip clip;
       clip.name = r.req<std::string>(c, "name", cpath);
-      for (auto& other : a->clips)
-        if (other.name == clip.name) r.fail(cpath + "/name", "a second clip named " + quote(clip.name));
+      if (!names.insert(clip.name).second) r.fail(cpath + "/name", "a second clip named " + quote(clip.name));
       const Json& frames = r.required(c, "frames", cpath);
       if (!frames.is_array() || frames.empty())
         r.fail(cpath + "/frames", "expected a list of sprite names" + got(frames));

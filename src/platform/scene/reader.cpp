@@ -1,5 +1,7 @@
 #include "platform/scene/reader.hpp"
 
+#include <unordered_map>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/behaviour.hpp"
@@ -31,18 +33,18 @@ std::span<const char* const> objectKeys() {
   return keys;
 }
 
-// Where a name held by an object field was written: the field (or its list entry) whose
-// value is that name; the behaviour itself when the name is the type's default.
-std::string refPath(const Json* fields, const std::string& path, const std::string& name) {
-  if (fields) {
-    for (auto& [k, v] : fields->items()) {
-      if (v.is_string() && v.get<std::string>() == name) return path + "/fields" + step(k);
-      if (v.is_array())
-        for (std::size_t i = 0; i < v.size(); ++i)
-          if (v[i].is_string() && v[i].get<std::string>() == name) return path + "/fields" + step(k) + step(i);
-    }
+// Where each name held by an object field was written: the first field (or list entry) whose
+// value is that name. Made once per behaviour, so a field listing many names costs its length.
+std::unordered_map<std::string, std::string> refPaths(const Json* fields, const std::string& path) {
+  std::unordered_map<std::string, std::string> out;
+  if (!fields) return out;
+  for (auto& [k, v] : fields->items()) {
+    if (v.is_string()) out.try_emplace(v.get<std::string>(), path + "/fields" + step(k));
+    if (v.is_array())
+      for (std::size_t i = 0; i < v.size(); ++i)
+        if (v[i].is_string()) out.try_emplace(v[i].get<std::string>(), path + "/fields" + step(k) + step(i));
   }
-  return path;
+  return out;
 }
 
 }  // namespace
@@ -99,7 +101,7 @@ void SceneReader::readParts(const Json& parts, SceneData& out) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(partFile, ec)) fail(path, "no part file " + printable(partFile.string(), 200));
     const std::string partName = partFile.string();
-    const Json doc = jsoncheck::parse(jsoncheck::readFile(partFile), partName);
+    const Json doc = jsoncheck::parse(jsoncheck::readFile(partFile, kMaxSceneFileBytes, "a scene file"), partName);
     SceneReader part(registry_, assets_, partName);
     part.keys(doc, "", {"objects"});
     SceneData objects = part.read(doc, name);
@@ -224,14 +226,19 @@ std::shared_ptr<Component> SceneReader::behaviour(const Json& j, const std::stri
     }
   }
   // Object names the fields hold (defaults included) must name objects of this file.
-  for (auto& visit : t->refs)
-    visit(*b, [&](ObjectField& f) {
-      if (f.name.empty()) return;
-      std::string where = refPath(fields, path, f.name);
-      // Not written in the file: the type's own default names it.
-      std::string note = where == path ? " (a field's default in " + quote(type) + ")" : "";
-      namedObjects_.push_back({f.name, std::move(where), std::move(note)});
-    });
+  if (!t->refs.empty()) {
+    const auto written = refPaths(fields, path);
+    for (auto& visit : t->refs)
+      visit(*b, [&](ObjectField& f) {
+        if (f.name.empty()) return;
+        auto at = written.find(f.name);
+        // Not written in the file: the type's own default names it.
+        if (at == written.end())
+          namedObjects_.push_back({f.name, path, " (a field's default in " + quote(type) + ")"});
+        else
+          namedObjects_.push_back({f.name, at->second, ""});
+      });
+  }
   return b;
 }
 

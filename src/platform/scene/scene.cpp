@@ -17,7 +17,7 @@ SceneData SceneLoader::parseText(const std::string& text, const std::string& nam
 }
 
 SceneData SceneLoader::loadFile(const std::filesystem::path& file) const {
-  return parseText(jsoncheck::readFile(file), file.stem().string(), file.string());
+  return parseText(jsoncheck::readFile(file, kMaxSceneFileBytes, "a scene file"), file.stem().string(), file.string());
 }
 
 }  // namespace snack

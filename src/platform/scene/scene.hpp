@@ -1,5 +1,6 @@
 // Scene files: the reader that checks them, and the catalogue of the build order.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -20,6 +21,10 @@ class AssetCatalogue;
 /// Lists and objects nested deeper than this make a file unreadable: nothing the game draws
 /// needs more, and the readers recurse.
 inline constexpr int kMaxSceneNesting = jsoncheck::kMaxNesting;
+
+/// A scene file (a part, the build order) larger than this is refused before it is read: the
+/// game's largest is some 14 KB, and the parsed document takes several times the text.
+inline constexpr std::uintmax_t kMaxSceneFileBytes = std::uintmax_t{16} << 20;
 
 /// One object of a scene file, ready to instantiate: its components (behaviours included)
 /// are configured prototypes that instantiation clones.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -780,6 +781,46 @@ TEST_F(SceneDirTest, ALongOrHostileSceneNameGetsTheBuildFileAndThePlace) {
   EXPECT_EQ(loadError(), build + ": line 1, column 13: invalid JSON: number out of range, got 1e99999");
 }
 
+// A sparse file of `size` bytes: nothing is written, so a file past the cap costs no disk.
+void sized(const std::filesystem::path& file, std::uintmax_t size) {
+  std::ofstream{file};
+  std::filesystem::resize_file(file, size);
+}
+
+TEST_F(SceneDirTest, AFileOverTheSizeCapIsRefusedBeforeItIsRead) {
+  std::filesystem::create_directories(dir / "parts");
+  const std::string scene = (dir / "A.json").string(), part = (dir / "parts" / "big.json").string(),
+                    build = (dir / "build.json").string();
+  const std::string over = std::to_string(kMaxSceneFileBytes + 1) + " bytes";
+  const std::string cap = "16777216 bytes (16 MiB)";
+  write("build.json", R"({"scenes": ["A"]})");
+  struct Case {
+    std::string file;
+    std::uintmax_t size;
+    std::string error;
+  };
+  const Case cases[] = {
+      // At the cap the file is read: its bytes (all zero) are what is wrong.
+      {"A.json", kMaxSceneFileBytes, scene + ": line 1, column 1: invalid JSON"},
+      {"A.json", kMaxSceneFileBytes + 1, scene + ": the file is " + over + "; a scene file may have at most " + cap},
+      {"A.json", std::uintmax_t{300} << 20,
+       scene + ": the file is 314572800 bytes; a scene file may have at most " + cap},
+      {"parts/big.json", kMaxSceneFileBytes + 1, part + ": the file is " + over + "; a scene file may have at most " + cap},
+      {"build.json", kMaxSceneFileBytes + 1, build + ": the file is " + over + "; the build order may have at most " + cap},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " of " + std::to_string(c.size) + " bytes");
+    write("build.json", R"({"scenes": ["A"]})");
+    write("A.json", R"({"parts": ["big"]})");
+    sized(dir / c.file, c.size);
+    const std::string error = loadError();
+    if (c.size == kMaxSceneFileBytes)
+      EXPECT_THAT(error, ::testing::StartsWith(c.error));
+    else
+      EXPECT_EQ(error, c.error);
+  }
+}
+
 TEST_F(SceneLoaderTest, LoadFileNamesTheSceneByItsFileStem) {
   EXPECT_THROW(loader.loadFile("/nonexistent/Scene9.json"), DataError);
   try {
@@ -915,6 +956,15 @@ TEST_F(HostileFolder, AClipWithAnAbsurdFrameRateStopsTheGameWithOneLine) {
   EXPECT_EQ(r.err, file() +
                        ": /objects/0/animator/clips/0/fps: expected frames per second above 0 and at most 1000, got "
                        "10000000000.0\n");
+}
+
+TEST_F(HostileFolder, ASceneFileOverTheSizeCapStopsTheGameWithOneLine) {
+  scratch.write("assets/scenes/Bad.json", "{}");
+  std::filesystem::resize_file(file(), kMaxSceneFileBytes + 1);  // sparse: nothing is written
+  const Outcome r = test::runGame({"--headless", "--seconds", "1", "--assets", (dir / "assets").string()}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, file() + ": the file is 16777217 bytes; a scene file may have at most 16777216 bytes (16 MiB)\n");
 }
 
 TEST_F(HostileFolder, DeepNestingAndHugeNumbersStopTheGameWithOneLine) {
