@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,9 @@
 #include "app/registry.hpp"
 #include "app/script.hpp"
 #include "platform/core/errors.hpp"
+#include "platform/core/printable.hpp"
 #include "platform/scene/scene.hpp"
+#include "platform/services/art_file.hpp"
 #include "platform/services/assets.hpp"
 #include "platform/services/settings.hpp"
 #include "platform/services/stored_ints.hpp"
@@ -224,6 +227,52 @@ int webAddress(const std::uint8_t* data, std::size_t size) {
   const std::string dev = developerPage(s);
   if (!dev.empty()) checkAddress("developerPage", dev);
   if (!storePage(s).starts_with(s.storeHost + "/store/apps/details?id=")) broken("the store page does not follow its host");
+  return 0;
+}
+
+// --- art files -----------------------------------------------------------------------------
+
+namespace {
+
+void checkArtSize(const char* what, const ArtSize& a) {
+  if (!a.problem.empty()) {
+    checkMessage(what, a.problem);
+    if (a.pixels) broken(std::string(what) + ": a size and a problem at once: " + a.problem);
+    return;
+  }
+  if (!a.pixels) return;
+  const auto [w, h] = *a.pixels;
+  const auto most = static_cast<float>(kMaxArtSide);
+  if (!(w > 0 && h > 0 && w <= most && h <= most)) broken(std::string(what) + ": a size outside the caps passed");
+}
+
+}  // namespace
+
+int artFile(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes = text(data, size);
+  checkArtSize("PNG header", pngArtSize(bytes));
+  checkArtSize("SVG size", svgArtSize(bytes));
+  if (const auto root = findSvgRoot(bytes)) {
+    if (!(root->open < root->close && root->close < bytes.size() && bytes[root->close] == '>'))
+      broken("the root element's ends are not a '<' and a '>' in order");
+    for (const SvgAttribute& a : root->attributes)
+      if (!(root->open < a.from && a.from < a.to && a.to <= root->close)) broken("an attribute outside its root element");
+  }
+  // The crop as the sprite cache asks for it: a part of a picture drawn at some size.
+  const int whole = 1 + (size > 0 ? data[0] : 0) * 16;
+  const PixelRect part{whole / 4, whole / 3, std::max(1, whole / 2), std::max(1, whole / 5)};
+  const auto cropped = narrowedSvg(bytes, {whole, whole}, part);
+  if (!cropped) return 0;
+  // What it made is a root the rasteriser reads as the part: its width, height and viewBox
+  // set once each, the size the part's.
+  const auto root = findSvgRoot(*cropped);
+  if (!root || root->selfClosing) broken("the narrowed drawing has no root element");
+  int sizes = 0;
+  for (const SvgAttribute& a : root->attributes)
+    if (a.name == "width" || a.name == "height" || a.name == "viewBox") ++sizes;
+  if (sizes != 3) broken("the narrowed root sets its size other than once: " + printable(*cropped));
+  if (root->find("width")->value != std::to_string(part.w) || root->find("height")->value != std::to_string(part.h))
+    broken("the narrowed drawing is not the part's size");
   return 0;
 }
 

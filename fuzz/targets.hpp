@@ -19,12 +19,17 @@ int inputScript(const std::uint8_t* data, std::size_t size);
 /// rest up to a line break is the value, what follows a line break the package id.
 int webAddress(const std::uint8_t* data, std::size_t size);
 
+/// Art read before decoding: these bytes as a PNG header, as an SVG's root (its size), and
+/// as an SVG narrowed for a crop.
+int artFile(const std::uint8_t* data, std::size_t size);
+
 /// Each target by the name the fuzz script, the seed folders and fuzz/regressions use.
 struct Target {
   std::string_view name;
   int (*run)(const std::uint8_t*, std::size_t);
 };
 inline constexpr Target kTargets[] = {
-    {"scene", sceneReader}, {"stored_ints", storedInts}, {"script", inputScript}, {"web_address", webAddress}};
+    {"scene", sceneReader}, {"stored_ints", storedInts}, {"script", inputScript}, {"web_address", webAddress},
+    {"art", artFile}};
 
 }  // namespace snack::fuzz

@@ -43,6 +43,18 @@ bool isUpright(const SDL_FPoint* c) {
 
 }  // namespace
 
+bool drawableQuad(const SDL_FPoint* c) {
+  if (!onScreenScale(c)) return false;  // NaN fails every comparison there too
+  // Twice the area, by the shoelace formula; in doubles, so a long sliver still counts.
+  double twice = 0;
+  for (int i = 0; i < 4; ++i) {
+    const SDL_FPoint& a = c[i];
+    const SDL_FPoint& b = c[(i + 1) % 4];
+    twice += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+  }
+  return std::abs(twice) > 1e-6;
+}
+
 Renderer::Renderer(SDL_Renderer* target, const AssetCatalogue& assets, const Settings& settings)
     : host_(target), texts_(host_, settings), sprites_(host_, assets), turned_(host_) {
   // The particle dot: white, so each particle's colour tints it; a soft one-pixel rim.
@@ -245,6 +257,7 @@ void Renderer::corners(const Affine& m, float x0, float y0, float x1, float y1, 
 }
 
 void Renderer::quad(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool flipX) {
+  if (!tex.get() || tex.w <= 0 || tex.h <= 0 || !drawableQuad(c)) return;
   const SDL_Color col = toColor(rgba);
   // Copied pixel for pixel, art that is mostly opaque rows blends only the rows that need it.
   if (host_.software && !tex.opaque && col.a == 255 && !flipX && tex.opaqueEnd - tex.opaqueFirst >= tex.h / 4 &&

@@ -25,6 +25,11 @@ struct SDL_FPoint;
 
 namespace snack {
 
+/// Whether a quad's corners (top-left, top-right, bottom-right, bottom-left) are something
+/// SDL can draw: all finite and within the screen range, enclosing some area. Anything else
+/// (art of no size, a NaN from a broken file or a runaway scale) is not drawn at all.
+bool drawableQuad(const SDL_FPoint* corners);
+
 class Renderer {
  public:
   /// Opens the font (Settings::fontPath, else the usual DejaVu Sans Bold locations); a

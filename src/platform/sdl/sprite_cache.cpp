@@ -5,18 +5,17 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <regex>
-#include <sstream>
 #include <system_error>
 #include <thread>
 
 #include "platform/core/frame.hpp"
+#include "platform/core/printable.hpp"
+#include "platform/services/art_file.hpp"
 #include "platform/sdl/sdl_util.hpp"
 
 namespace snack {
@@ -52,13 +51,6 @@ SurfaceHandle fitTo(SurfaceHandle surf, int w, int h) {
   return fit;
 }
 
-std::optional<double> number(const std::string& text) {
-  double v = 0;
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, v);
-  return r.ec == std::errc{} ? std::optional(v) : std::nullopt;
-}
-
 std::optional<std::string> readFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
@@ -67,39 +59,7 @@ std::optional<std::string> readFile(const std::filesystem::path& file) {
 
 // The drawing `svg` narrowed as croppedSvg says.
 std::optional<std::string> narrowed(const std::string& svg, std::pair<int, int> exact, Crop crop) {
-  if (exact.first <= 0 || exact.second <= 0 || crop.w <= 0 || crop.h <= 0) return std::nullopt;
-  const auto open = svg.find("<svg");
-  const auto close = open == std::string::npos ? open : svg.find('>', open);
-  if (close == std::string::npos || svg[close - 1] == '/') return std::nullopt;
-  std::string tag = svg.substr(open, close - open);
-  // The area the drawing covers: its viewBox, else its width and height.
-  static const std::regex kAttr(R"re(\s(width|height|viewBox|preserveAspectRatio)\s*=\s*("[^"]*"|'[^']*'))re");
-  std::optional<double> w, h;
-  std::vector<double> box;
-  for (auto it = std::sregex_iterator(tag.begin(), tag.end(), kAttr); it != std::sregex_iterator(); ++it) {
-    const std::string name = (*it)[1], value = (*it)[2].str().substr(1, (*it)[2].length() - 2);
-    if (name == "viewBox") {
-      std::string v = value;
-      std::replace(v.begin(), v.end(), ',', ' ');
-      std::istringstream nums(v);
-      for (std::string n; nums >> n;)
-        if (auto d = number(n)) box.push_back(*d);
-    } else if (name == "width") {
-      w = number(value.substr(0, value.find_first_not_of("0123456789.")));
-    } else if (name == "height") {
-      h = number(value.substr(0, value.find_first_not_of("0123456789.")));
-    }
-  }
-  if (box.size() != 4) {
-    if (!w || !h) return std::nullopt;
-    box = {0, 0, *w, *h};
-  }
-  if (!(box[2] > 0 && box[3] > 0)) return std::nullopt;
-  const double sx = box[2] / exact.first, sy = box[3] / exact.second;
-  char part[200];
-  std::snprintf(part, sizeof part, " width=\"%d\" height=\"%d\" viewBox=\"%.6f %.6f %.6f %.6f\" preserveAspectRatio=\"none\"",
-                crop.w, crop.h, box[0] + crop.x * sx, box[1] + crop.y * sy, crop.w * sx, crop.h * sy);
-  return svg.substr(0, open) + std::regex_replace(tag, kAttr, "") + part + svg.substr(close);
+  return narrowedSvg(svg, exact, {crop.x, crop.y, crop.w, crop.h});
 }
 
 // A drawing narrowed to `crop` (see narrowed), drawn at the crop's own size.
@@ -232,7 +192,12 @@ SpriteCache::Sprite& SpriteCache::find(Frame* frame, const std::string& sprite) 
   auto it = sprites_.find(sprite);
   if (it != sprites_.end()) return it->second;
   Sprite st;
-  if (auto f = assets_.spriteFile(sprite)) {
+  if (std::string problem = assets_.spriteProblem(sprite); !problem.empty()) {
+    // Art with a fault is left out undecoded: the frame that first draws it says why, once.
+    if (!frame) return sprites_[""];
+    st.failed = true;
+    frame->error("art " + inQuotes(assets_.spriteFile(sprite).value_or("").string(), 200) + ": " + problem);
+  } else if (auto f = assets_.spriteFile(sprite)) {
     st.art.file = *f;
     std::string ext = f->extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -400,7 +365,8 @@ SurfaceHandle SpriteCache::rasteriseSurface(const Art& art, int bucket, std::pai
     crop = {};  // a drawing without a size to crop by: made whole
   }
   if (art.raster) {
-    surf.reset(IMG_Load(art.file.c_str()));
+    // Decoded as the PNG whose header gave its size, whatever its bytes look like.
+    if (SDL_RWops* rw = SDL_RWFromFile(art.file.c_str(), "rb")) surf.reset(IMG_LoadTyped_RW(rw, 1, "PNG"));
   } else if (SDL_RWops* rw = SDL_RWFromFile(art.file.c_str(), "rb")) {
     // Only one side is given: the rasteriser keeps the drawing's own proportions. For an exact
     // size that is the side the drawing fills least, so narrowing it afterwards loses nothing.

@@ -1,16 +1,12 @@
 #include "platform/services/assets.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <fstream>
-#include <string_view>
 #include <system_error>
 
-#include "platform/core/printable.hpp"
+#include "platform/services/art_file.hpp"
 
 namespace snack {
 
@@ -25,25 +21,11 @@ std::string lowerExt(const fs::path& p) {
   return e;
 }
 
-std::uint32_t be32(const unsigned char* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
 std::uint32_t le32(const unsigned char* p) {
   return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
          (std::uint32_t{p[3]} << 24);
 }
 std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-std::optional<std::pair<float, float>> pngSize(const fs::path& file) {
-  static constexpr unsigned char kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  std::ifstream in(file, std::ios::binary);
-  std::array<unsigned char, 24> h{};
-  if (!in.read(reinterpret_cast<char*>(h.data()), h.size())) return std::nullopt;
-  if (std::memcmp(h.data(), kSig, 8) != 0 || std::memcmp(h.data() + 12, "IHDR", 4) != 0) return std::nullopt;
-  const std::uint32_t w = be32(h.data() + 16), ht = be32(h.data() + 20);
-  if (w == 0 || ht == 0 || w > 0x7fffffffu || ht > 0x7fffffffu) return std::nullopt;
-  return std::pair{static_cast<float>(w), static_cast<float>(ht)};
-}
 
 }  // namespace
 
@@ -54,10 +36,12 @@ AssetCatalogue::AssetCatalogue(const fs::path& assetDir) : dir_(assetDir) {
     for (fs::directory_iterator it(dir_ / "sprites", ec), end; !ec && it != end; it.increment(ec)) {
       const fs::path& p = it->path();
       if (!it->is_regular_file(ec) || lowerExt(p) != ext) continue;
-      auto px = std::string_view(ext) == ".svg" ? svgSize(p) : pngSize(p);
-      // A size we cannot read still leaves the sprite usable, one unit square.
-      const auto size = px.value_or(std::pair{kPixelsPerUnit, kPixelsPerUnit});
-      sprites_[p.stem().string()] = {size.first / kPixelsPerUnit, size.second / kPixelsPerUnit, p};
+      ArtSize art = readArtSize(p);
+      // A size we cannot read still leaves the sprite usable, one unit square; so does art
+      // left out for a fault, which the first frame that draws it reports.
+      const auto size = art.pixels.value_or(std::pair{kPixelsPerUnit, kPixelsPerUnit});
+      sprites_[p.stem().string()] = {size.first / kPixelsPerUnit, size.second / kPixelsPerUnit, p,
+                                     std::move(art.problem)};
     }
     ec.clear();
   }
@@ -86,142 +70,22 @@ std::optional<fs::path> AssetCatalogue::spriteFile(const std::string& name) cons
   return it->second.file;
 }
 
+std::string AssetCatalogue::spriteProblem(const std::string& name) const {
+  auto it = sprites_.find(name);
+  return it == sprites_.end() ? std::string() : it->second.problem;
+}
+
 std::optional<fs::path> AssetCatalogue::clipFile(const std::string& name) const {
   auto it = clips_.find(name);
   if (it == clips_.end() || it->second.file.empty()) return std::nullopt;
   return it->second.file;
 }
 
-void AssetCatalogue::addSprite(const std::string& name, float w, float h) { sprites_[name] = {w, h, {}}; }
+void AssetCatalogue::addSprite(const std::string& name, float w, float h) { sprites_[name] = {w, h, {}, {}}; }
 
 void AssetCatalogue::addClip(const std::string& name, double seconds) { clips_[name] = {seconds, {}}; }
 
-// --- svgSize -----------------------------------------------------------------------------
-
-namespace {
-
-// Reads an SVG length in pixels: unitless, px, or an absolute unit at the usual 96 per inch.
-// Relative lengths (%, em) give nothing, so the caller falls back to the viewBox.
-std::optional<float> svgLength(std::string_view s) {
-  s = trimBlanks(s);
-  float v = 0;
-  const auto [p, err] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (err != std::errc() || !std::isfinite(v) || v <= 0) return std::nullopt;
-  const std::string_view unit = trimBlanks(std::string_view(p, static_cast<std::size_t>(s.data() + s.size() - p)));
-  if (unit.empty() || unit == "px") return v;
-  if (unit == "pt") return v * 96.0f / 72.0f;
-  if (unit == "pc") return v * 16.0f;
-  if (unit == "in") return v * 96.0f;
-  if (unit == "cm") return v * 96.0f / 2.54f;
-  if (unit == "mm") return v * 96.0f / 25.4f;
-  return std::nullopt;
-}
-
-std::optional<std::pair<float, float>> viewBoxSize(std::string_view s) {
-  std::array<float, 4> n{};
-  for (float& x : n) {
-    while (!s.empty() && (std::isspace(static_cast<unsigned char>(s.front())) != 0 || s.front() == ','))
-      s.remove_prefix(1);
-    const auto [p, err] = std::from_chars(s.data(), s.data() + s.size(), x);
-    if (err != std::errc() || !std::isfinite(x)) return std::nullopt;
-    s.remove_prefix(static_cast<std::size_t>(p - s.data()));
-  }
-  if (n[2] <= 0 || n[3] <= 0) return std::nullopt;
-  return std::pair{n[2], n[3]};
-}
-
-}  // namespace
-
-std::optional<std::pair<float, float>> svgSize(const fs::path& file) {
-  // The root element comes after at most a declaration, comments and a doctype.
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text(256 * 1024, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-
-  std::size_t pos = 0;
-  for (;;) {
-    pos = text.find('<', pos);
-    if (pos == std::string::npos) return std::nullopt;
-    if (text.compare(pos, 4, "<!--") == 0) {
-      pos = text.find("-->", pos + 4);
-      if (pos == std::string::npos) return std::nullopt;
-      pos += 3;
-    } else if (text.compare(pos, 2, "<?") == 0) {
-      pos = text.find("?>", pos + 2);
-      if (pos == std::string::npos) return std::nullopt;
-      pos += 2;
-    } else if (text.compare(pos, 2, "<!") == 0) {
-      // A doctype may carry an internal subset in brackets.
-      std::size_t p = pos + 2;
-      int depth = 0;
-      for (; p < text.size(); ++p) {
-        if (text[p] == '[')
-          ++depth;
-        else if (text[p] == ']')
-          --depth;
-        else if (text[p] == '>' && depth <= 0)
-          break;
-      }
-      if (p >= text.size()) return std::nullopt;
-      pos = p + 1;
-    } else {
-      break;
-    }
-  }
-
-  // The root element's name, with or without a namespace prefix.
-  std::size_t p = pos + 1;
-  auto nameEnd = [&](std::size_t from) {
-    while (from < text.size() &&
-           (std::isalnum(static_cast<unsigned char>(text[from])) != 0 || text[from] == ':' ||
-            text[from] == '-' || text[from] == '_' || text[from] == '.'))
-      ++from;
-    return from;
-  };
-  const std::size_t ne = nameEnd(p);
-  std::string_view root(text.data() + p, ne - p);
-  if (const auto colon = root.rfind(':'); colon != std::string_view::npos) root.remove_prefix(colon + 1);
-  if (root != "svg") return std::nullopt;
-  p = ne;
-
-  std::map<std::string, std::string, std::less<>> attrs;
-  for (;;) {
-    while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p])) != 0) ++p;
-    if (p >= text.size()) return std::nullopt;
-    if (text[p] == '>' || text[p] == '/') break;
-    const std::size_t an = nameEnd(p);
-    if (an == p) return std::nullopt;
-    std::string name = text.substr(p, an - p);
-    p = an;
-    while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p])) != 0) ++p;
-    if (p >= text.size() || text[p] != '=') return std::nullopt;
-    ++p;
-    while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p])) != 0) ++p;
-    if (p >= text.size() || (text[p] != '"' && text[p] != '\'')) return std::nullopt;
-    const char q = text[p++];
-    const std::size_t close = text.find(q, p);
-    if (close == std::string::npos) return std::nullopt;
-    attrs.emplace(std::move(name), text.substr(p, close - p));
-    p = close + 1;
-  }
-
-  auto attr = [&](std::string_view n, auto parse) -> decltype(parse(std::string_view{})) {
-    auto it = attrs.find(n);
-    if (it == attrs.end()) return std::nullopt;
-    return parse(std::string_view(it->second));
-  };
-  const auto w = attr("width", svgLength);
-  const auto h = attr("height", svgLength);
-  if (w && h) return std::pair{*w, *h};
-  const auto vb = attr("viewBox", viewBoxSize);
-  if (!vb) return std::nullopt;
-  // One length given: the other follows the viewBox's proportions.
-  if (w) return std::pair{*w, *w * vb->second / vb->first};
-  if (h) return std::pair{*h * vb->first / vb->second, *h};
-  return vb;
-}
+std::optional<std::pair<float, float>> svgSize(const fs::path& file) { return readArtSize(file).pixels; }
 
 // --- wavLength ---------------------------------------------------------------------------
 

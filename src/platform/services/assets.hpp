@@ -21,6 +21,9 @@ class AssetCatalogue : public AssetFacts {
   bool hasSprite(const std::string& name) const { return sprites_.count(name) != 0; }
   bool hasClip(const std::string& name) const { return clips_.count(name) != 0; }
   std::optional<std::filesystem::path> spriteFile(const std::string& name) const;
+  /// What is wrong with the sprite's file ("its viewBox \"0 0 0 0\" has no area"), for art
+  /// left out undecoded; empty when it may be drawn (readArtSize).
+  std::string spriteProblem(const std::string& name) const;
   std::optional<std::filesystem::path> clipFile(const std::string& name) const;
   /// For tests and fixtures: a sprite or clip that exists only in memory.
   void addSprite(const std::string& name, float w, float h);
@@ -30,14 +33,15 @@ class AssetCatalogue : public AssetFacts {
   static constexpr float kPixelsPerUnit = 100.0f;
 
  private:
-  struct SpriteInfo { float w, h; std::filesystem::path file; };
+  struct SpriteInfo { float w, h; std::filesystem::path file; std::string problem; };
   struct ClipInfo { double seconds; std::filesystem::path file; };
   std::filesystem::path dir_;
   std::map<std::string, SpriteInfo> sprites_;
   std::map<std::string, ClipInfo> clips_;
 };
 
-/// Reads the size in pixels of an SVG file's root element (width/height, else viewBox).
+/// Reads the size in pixels of an SVG file's root element (width/height, else viewBox);
+/// nothing for art with a fault (readArtSize tells which).
 std::optional<std::pair<float, float>> svgSize(const std::filesystem::path& file);
 /// Length in seconds of a PCM WAV file.
 std::optional<double> wavLength(const std::filesystem::path& file);

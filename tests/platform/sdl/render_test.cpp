@@ -1,6 +1,7 @@
 // What a player would see go wrong if the renderer were wrong: what covers what, rotated and
 // squashed sprites, hidden ones, text, particles, and art that stays sharp when it grows.
 // Frames are drawn with the software renderer into memory; no display is needed.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "platform/engine/engine.hpp"
 #include "platform/core/errors.hpp"
 #include "platform/sdl/adcard.hpp"
+#include "platform/sdl/renderer.hpp"
 #include "platform/sdl/screenshot.hpp"
 
 namespace snack {
@@ -549,6 +551,33 @@ TEST_F(RenderTest, SpriteWithoutArtIsSkippedWithOneWarning) {
   EXPECT_EQ(at({2, 0}), kRed);
   ASSERT_EQ(log_.warnings.size(), 1u);
   EXPECT_NE(log_.warnings[0].find("ghost"), std::string::npos);
+}
+
+TEST(Quad, OnlyFiniteCornersEnclosingSomeAreaReachSdl) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  struct Case {
+    const char* what;
+    std::vector<SDL_FPoint> c;
+    bool drawn;
+  };
+  const std::vector<Case> cases = {
+      {"upright", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true},
+      {"mirrored", {{10, 0}, {0, 0}, {0, 10}, {10, 10}}, true},
+      {"turned", {{5, 0}, {10, 5}, {5, 10}, {0, 5}}, true},
+      {"a long sliver", {{0, 0}, {4000, 0}, {4000, 0.01f}, {0, 0.01f}}, true},
+      {"far off screen but held", {{-1e6f, -1e6f}, {1e6f, -1e6f}, {1e6f, 1e6f}, {-1e6f, 1e6f}}, true},
+      {"a NaN corner", {{0, 0}, {nan, 0}, {10, 10}, {0, 10}}, false},
+      {"all NaN", {{nan, nan}, {nan, nan}, {nan, nan}, {nan, nan}}, false},
+      {"an infinite corner", {{0, 0}, {inf, 0}, {inf, 10}, {0, 10}}, false},
+      {"past what floats hold in pixels", {{0, 0}, {3e7f, 0}, {3e7f, 10}, {0, 10}}, false},
+      {"no width", {{5, 0}, {5, 0}, {5, 10}, {5, 10}}, false},
+      {"a point", {{5, 5}, {5, 5}, {5, 5}, {5, 5}}, false},
+      {"on one line", {{0, 0}, {5, 5}, {10, 10}, {2, 2}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(drawableQuad(c.c.data()), c.drawn);
+  }
 }
 
 TEST_F(RenderTest, MissingFontFailsNamingThePathTried) {

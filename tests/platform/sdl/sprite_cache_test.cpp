@@ -12,7 +12,9 @@
 
 #include "platform/engine/engine.hpp"
 #include "platform/scene/scene.hpp"
+#include "platform/services/art_file.hpp"
 #include "platform/sdl/screenshot.hpp"
+#include "support/headless.hpp"
 
 namespace snack {
 namespace {
@@ -395,6 +397,133 @@ TEST_F(SpriteCacheTest, ArtShownOneAfterAnotherInOneSceneStaysWithinTheBudget) {
   }
   EXPECT_LE(most, Renderer::kCacheBudgetBytes);
   EXPECT_GE(most, 2u * 1990 * 1990 * 4);  // idle art is kept while there is room
+}
+
+// --- damaged art ---------------------------------------------------------------------------
+
+std::string be32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::uint32_t crc32(const std::string& bytes) {
+  std::uint32_t c = 0xffffffffu;
+  for (unsigned char b : bytes) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+std::string pngHeader(std::uint32_t w, std::uint32_t h) {
+  const std::string ihdr = "IHDR" + be32(w) + be32(h) + std::string("\x08\x06\0\0\0", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + ihdr + be32(crc32(ihdr));
+}
+std::string backdrop(const std::string& rootAttributes, const std::string& body = "") {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + rootAttributes +
+         "><rect x=\"0\" y=\"0\" width=\"100\" height=\"100\" fill=\"red\"/>" + body + "</svg>\n";
+}
+
+// Each damaged file as the backdrop of a scene, drawn larger than the screen (so the crop
+// edits its text), on a screen of the stage's shape and on one with a frame around the
+// stage (whose picture is made from the backdrop too): one line says what is wrong, the
+// decoder never sees the file, and the next frames draw on.
+TEST(DamagedArt, IsLeftOutWithOneLineNamingTheFileAndTheFault) {
+  const fs::path dir = fs::temp_directory_path() / ("snack_damaged_art_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "sprites");
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string bytes;
+    std::string line;  // after "[0.000] "; empty: drawn as good art
+    std::uintmax_t sparseTo = 0;  // the file made this long, its tail unwritten
+  };
+  const std::string longBlanks(60000, ' ');
+  std::string path = "M0 0";
+  while (path.size() < (11u << 20)) path += " L760 1340 L0 1340 L760 0";
+  const std::string pathSvg =
+      backdrop("width=\"100\" height=\"100\" viewBox=\"0 0 100 100\"", "<path d=\"" + path + "\" stroke=\"black\"/>");
+  const std::vector<Case> cases = {
+      {"a 60,000-character attribute the crop rewrites", "long_fit.svg",
+       backdrop("preserveAspectRatio=\"xMidYMid" + longBlanks + "\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\""),
+       ""},
+      {"a 60,000-character attribute it keeps", "long_note.svg",
+       backdrop("data-note=\"" + std::string(60000, 'a') + "\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\""), ""},
+      {"viewBox nan", "vb_nan.svg", backdrop("viewBox=\"nan\""), "its viewBox \"nan\" is not four numbers"},
+      {"viewBox 0 0 0 0", "vb_zero.svg", backdrop("viewBox=\"0 0 0 0\""), "its viewBox \"0 0 0 0\" has no area"},
+      {"viewBox of negative width", "vb_negative.svg", backdrop("width=\"100\" height=\"100\" viewBox=\"0 0 -100 100\""),
+       "its viewBox \"0 0 -100 100\" has no area"},
+      {"viewBox huge", "vb_huge.svg", backdrop("viewBox=\"0 0 1e30 1e30\""),
+       "it is 1e+30 x 1e+30 pixels, more than 4096 x 4096"},
+      {"width nan", "w_nan.svg", backdrop("width=\"nan\" height=\"100\" viewBox=\"0 0 100 100\""),
+       "its width \"nan\" is not a length above 0"},
+      {"height negative", "h_negative.svg", backdrop("width=\"100\" height=\"-100\""),
+       "its height \"-100\" is not a length above 0"},
+      {"width past the cap", "w_huge.svg", backdrop("width=\"20000\" height=\"100\""),
+       "it is 20000 x 100 pixels, more than 4096 x 4096"},
+      {"a PNG header claiming 20000 x 20000", "bomb.png", pngHeader(20000, 20000),
+       "it is 20000 x 20000 pixels, more than 4096 x 4096"},
+      {"a PNG cut inside its header", "cut_header.png", pngHeader(100, 100).substr(0, 16), "it has no PNG header"},
+      {"a PNG file over the byte cap", "heavy.png", pngHeader(100, 100), "its file is 8388609 bytes, more than 8388608",
+       kMaxPngBytes + 1},
+      {"an 11 MB path", "path.svg", pathSvg, "its file is " + std::to_string(pathSvg.size()) + " bytes, more than 2097152"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / "sprites" / c.file, std::ios::binary) << c.bytes;
+    if (c.sparseTo) fs::resize_file(dir / "sprites" / c.file, c.sparseTo);
+  }
+  const AssetCatalogue assets(dir);
+  BehaviourRegistry registry;
+  for (const Case& c : cases) {
+    const std::string sprite = fs::path(c.file).stem().string();
+    for (const auto& [w, h] : {std::pair{kWidth, kSize}, std::pair{3 * kSize, kSize}}) {
+      SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(w) + "x" + std::to_string(h));
+      test::CapturingLog log;
+      Engine engine(registry, assets, Engine::Services{&log});
+      OffscreenRenderer target(assets, Settings{}, w, h);
+      engine.loadSceneNow(sceneOf("A", {{"backdrop", sprite, 15}}));
+      int made = 0;
+      for (int i = 0; i < Renderer::kSteadyFrames + 2; ++i) {
+        target.draw(engine);
+        made += target.renderer().stats().rasterised;
+      }
+      std::vector<std::string> lines;
+      for (const auto& l : log.lines)
+        if (l.kind != LogSink::Kind::Event) lines.push_back(l.formatted);
+      if (c.line.empty()) {
+        EXPECT_TRUE(lines.empty()) << lines.front();
+        EXPECT_GT(made, 0);
+        EXPECT_EQ(target.pixel(w / 2, h / 2), 0xff0000ffu);
+      } else {
+        const std::string file = (dir / "sprites" / c.file).string();
+        EXPECT_EQ(lines, std::vector<std::string>{"[0.000] error: art \"" + file + "\": " + c.line});
+        EXPECT_EQ(made, 0);  // never decoded
+        EXPECT_EQ(target.renderer().spriteTextures(sprite), 0u);
+      }
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// A PNG whose header is sound but whose pixels are cut short is decoded and found wanting: the
+// decoder's own complaint, once, and nothing drawn.
+TEST(DamagedArt, APngCutShortAfterItsHeaderIsReportedOnceByTheDecoder) {
+  const fs::path dir = fs::temp_directory_path() / ("snack_cut_png_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "sprites");
+  std::ofstream(dir / "sprites" / "cut.png", std::ios::binary) << pngHeader(100, 100) << be32(1000) << "IDAT\x78\x9c";
+  const AssetCatalogue assets(dir);
+  EXPECT_EQ(assets.spriteProblem("cut"), "");
+  BehaviourRegistry registry;
+  test::CapturingLog log;
+  Engine engine(registry, assets, Engine::Services{&log});
+  OffscreenRenderer target(assets, Settings{}, kWidth, kSize);
+  engine.loadSceneNow(sceneOf("A", {{"backdrop", "cut", 2}}));
+  for (int i = 0; i < 3; ++i) target.draw(engine);
+  std::erase_if(log.lines, [](const test::CapturedLine& l) { return l.kind == LogSink::Kind::Event; });
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_TRUE(log.lines[0].formatted.starts_with("[0.000] warning: sprite cut: cannot load " + (dir / "sprites" / "cut.png").string() + ": "))
+      << log.lines[0].formatted;
+  EXPECT_EQ(target.renderer().spriteTextures("cut"), 0u);
+  fs::remove_all(dir);
 }
 
 }  // namespace
