@@ -271,13 +271,21 @@ fs::path defaultDataDir() {
 fs::path resolveAssetDir(const Options& options, const std::string& argv0) {
   if (options.assets) return *options.assets;
   std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = fs::absolute(argv0, ec);
+  const fs::path bin = !ec && exe.has_parent_path() ? exe.parent_path() : fs::path();
+#ifdef SNACK_INSTALLED_ASSETS
+  // An installed game: its assets where the install put them, relative to the binary, so a
+  // package works at any prefix and never reads the source tree it was built from.
+  if (!bin.empty())
+    if (const fs::path installed = (bin / SNACK_INSTALLED_ASSETS).lexically_normal(); fs::is_directory(installed, ec))
+      return installed;
+#endif
 #ifdef SNACK_ASSET_DIR
   if (fs::is_directory(SNACK_ASSET_DIR, ec)) return SNACK_ASSET_DIR;
 #endif
-  // An installed copy: assets/ beside the executable.
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) exe = fs::absolute(argv0, ec);
-  if (!ec && exe.has_parent_path()) return exe.parent_path() / "assets";
+  // A copy unpacked by hand: assets/ beside the executable.
+  if (!bin.empty()) return bin / "assets";
   return "assets";
 }
 
