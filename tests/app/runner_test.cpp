@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -291,6 +294,23 @@ TEST(Options, RejectsWhatCannotRun) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
     EXPECT_THROW(parseOptions(args), UsageError);
   }
+}
+
+// The installed man page keeps up with the command line: every option of the usage text is in it.
+TEST(Options, TheManPageDescribesEveryOption) {
+  std::ifstream in(fs::path(SNACK_SOURCE_DIR) / "data/snackcart.6");
+  ASSERT_TRUE(in) << "data/snackcart.6";
+  const std::string man((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = usage();
+  const std::regex option("--[a-z-]+");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
+    std::string roff;
+    for (char c : it->str()) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(man.find(roff), std::string::npos) << it->str() << " is not in data/snackcart.6";
+    ++seen;
+  }
+  EXPECT_GT(seen, 15);
 }
 
 TEST(Options, DefaultDataDirFollowsXdg) {
