@@ -20,10 +20,16 @@ namespace fs = std::filesystem;
 // is that one, so the write it hands over is the exit's to wait for.
 const std::vector<std::string> kOneVisit = {"--headless", "--scene", "LastScene", "--seconds", "3.017"};
 
+// The warning lines of a run. What the writer thread reports is printed in the frame that
+// hears of it: the visit's own (3.000) when the write is quick, else at exit (3.017); both
+// print as "[3.017]" here.
 std::vector<std::string> warningsOf(const test::GameRun& run) {
   std::vector<std::string> out;
-  for (const std::string& line : run.lines())
-    if (line.find("] warning: ") != std::string::npos) out.push_back(line);
+  for (std::string line : run.lines()) {
+    if (line.find("] warning: ") == std::string::npos) continue;
+    if (line.rfind("[3.000] ", 0) == 0) line.replace(0, 7, "[3.017]");
+    out.push_back(line);
+  }
   return out;
 }
 
