@@ -38,7 +38,12 @@ install(DIRECTORY "${CMAKE_SOURCE_DIR}/assets/" DESTINATION "${CMAKE_INSTALL_DAT
 install(FILES "${CMAKE_SOURCE_DIR}/data/${SNACK_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${SNACK_ICON_SVG}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 install(FILES "${CMAKE_BINARY_DIR}/${SNACK_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
-install(FILES "${CMAKE_SOURCE_DIR}/data/snackcart.6" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+# Man pages go compressed, as Debian's policy and man itself expect.
+add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/snackcart.6.gz"
+  COMMAND sh -c "gzip -9nc '${CMAKE_SOURCE_DIR}/data/snackcart.6' > '${CMAKE_BINARY_DIR}/snackcart.6.gz'"
+  DEPENDS "${CMAKE_SOURCE_DIR}/data/snackcart.6" VERBATIM)
+add_custom_target(snack_man ALL DEPENDS "${CMAKE_BINARY_DIR}/snackcart.6.gz")
+install(FILES "${CMAKE_BINARY_DIR}/snackcart.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 
 # The desktop's own checkers, where they are installed (scripts/setup installs them).
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)

@@ -268,11 +268,29 @@ fs::path defaultDataDir() {
   return fs::current_path() / "snackcart-data";
 }
 
+namespace {
+// Where the binary is when /proc cannot say (a chroot without it): argv[0] as the shell ran it,
+// a bare name looked up along PATH as the shell did.
+fs::path executableFromArgv0(const std::string& argv0, std::error_code& ec) {
+  if (argv0.find('/') == std::string::npos)
+    if (const char* path = std::getenv("PATH"))
+      for (std::string_view rest = path; !rest.empty();) {
+        const auto colon = rest.find(':');
+        const fs::path dir(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (dir.empty()) continue;
+        const fs::path candidate = dir / argv0;
+        if (fs::is_regular_file(candidate, ec)) return fs::absolute(candidate, ec);
+      }
+  return fs::absolute(argv0, ec);
+}
+}  // namespace
+
 fs::path resolveAssetDir(const Options& options, const std::string& argv0) {
   if (options.assets) return *options.assets;
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) exe = fs::absolute(argv0, ec);
+  if (ec) exe = executableFromArgv0(argv0, ec);
   const fs::path bin = !ec && exe.has_parent_path() ? exe.parent_path() : fs::path();
 #ifdef SNACK_INSTALLED_ASSETS
   // An installed game: its assets where the install put them, relative to the binary, so a
