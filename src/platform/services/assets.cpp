@@ -47,8 +47,12 @@ AssetCatalogue::AssetCatalogue(const fs::path& assetDir) : dir_(assetDir) {
   }
   for (fs::directory_iterator it(dir_ / "sounds", ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& p = it->path();
-    if (!it->is_regular_file(ec) || lowerExt(p) != ".wav") continue;
-    clips_[p.stem().string()] = {wavLength(p).value_or(0.0), p};
+    if (!it->is_regular_file(ec)) continue;
+    const std::string ext = lowerExt(p);
+    if (ext == ".wav")
+      clips_[p.stem().string()] = {wavLength(p).value_or(0.0), p};
+    else if (ext == ".ogg")  // long clips (the music) travel compressed
+      clips_[p.stem().string()] = {oggLength(p).value_or(0.0), p};
   }
 }
 
@@ -130,6 +134,43 @@ std::optional<double> wavLength(const fs::path& file) {
       return static_cast<double>(bytes) / (static_cast<double>(rate) * channels * (bits / 8));
     }
     pos = body + size + (size & 1u);  // chunks are padded to an even length
+  }
+  return std::nullopt;
+}
+
+// --- oggLength ---------------------------------------------------------------------------
+
+std::optional<double> oggLength(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::error_code ec;
+  const auto fileSize = fs::file_size(file, ec);
+  if (ec) return std::nullopt;
+
+  // The first page carries the Vorbis identification header: its sample rate.
+  unsigned char head[27 + 255 + 30];
+  const auto headBytes = static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof head, fileSize));
+  if (!in.read(reinterpret_cast<char*>(head), static_cast<std::streamsize>(headBytes))) return std::nullopt;
+  if (headBytes < 27 || std::memcmp(head, "OggS", 4) != 0) return std::nullopt;
+  const std::size_t body = 27u + head[26];
+  if (body + 16 > headBytes || head[body] != 1 || std::memcmp(head + body + 1, "vorbis", 6) != 0) return std::nullopt;
+  const std::uint32_t rate = le32(head + body + 12);
+  if (rate == 0) return std::nullopt;
+
+  // The last page's granule position is the stream's length in samples. Pages are at most
+  // 65,307 bytes, so the last one starts within the file's last 64 KiB and a bit.
+  const std::uintmax_t tailSize = std::min<std::uintmax_t>(fileSize, 65536 + 65307);
+  std::string tail(static_cast<std::size_t>(tailSize), '\0');
+  in.seekg(static_cast<std::streamoff>(fileSize - tailSize));
+  if (!in.read(tail.data(), static_cast<std::streamsize>(tailSize))) return std::nullopt;
+  for (std::size_t at = tail.rfind("OggS"); at != std::string::npos;) {
+    if (at + 14 <= tail.size()) {
+      std::uint64_t granule = 0;
+      for (std::size_t i = 8; i-- > 0;) granule = granule << 8 | static_cast<unsigned char>(tail[at + 6 + i]);
+      if (granule != ~std::uint64_t{0}) return static_cast<double>(granule) / rate;  // ~0: no packet ends there
+    }
+    if (at == 0) break;
+    at = tail.rfind("OggS", at - 1);
   }
   return std::nullopt;
 }

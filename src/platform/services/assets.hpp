@@ -45,5 +45,7 @@ class AssetCatalogue : public AssetFacts {
 std::optional<std::pair<float, float>> svgSize(const std::filesystem::path& file);
 /// Length in seconds of a PCM WAV file.
 std::optional<double> wavLength(const std::filesystem::path& file);
+/// Length in seconds of an Ogg Vorbis file (its last page's sample count over its rate).
+std::optional<double> oggLength(const std::filesystem::path& file);
 
 }  // namespace snack

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
+#include <fstream>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -116,6 +120,45 @@ TEST_F(AssetFiles, WavLengthIsDataOverBytesPerSecond) {
       EXPECT_DOUBLE_EQ(*got, *c.seconds);
     }
   }
+}
+
+// The music travels as Ogg Vorbis: its length from the first page's rate and the last page's
+// sample count, as the game's own tune and its damaged copies give it.
+TEST_F(AssetFiles, AnOggClipsLengthComesFromItsFirstAndLastPages) {
+  const fs::path music = fs::path(SNACK_SOURCE_DIR) / "assets" / "sounds" / "bg_music.ogg";
+  std::ifstream in(music, std::ios::binary);
+  const std::string tune((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(tune.size(), 4096u);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<std::pair<double, double>> seconds;  // at least, at most
+  };
+  std::string noRate = tune;
+  const std::size_t rateAt = 27u + static_cast<unsigned char>(tune[26]) + 12;
+  for (std::size_t i = 0; i < 4; ++i) noRate[rateAt + i] = '\0';
+  const std::vector<Case> cases = {
+      {"the game's tune", tune, std::pair{64.0, 64.0}},
+      {"cut short: about half of it plays", tune.substr(0, tune.size() / 2), std::pair{20.0, 44.0}},
+      {"not Ogg", "RIFF" + tune.substr(4), std::nullopt},
+      {"no sample rate", noRate, std::nullopt},
+      {"only a page header", tune.substr(0, 20), std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(dir / "a.ogg", c.bytes);
+    const auto got = oggLength(dir / "a.ogg");
+    ASSERT_EQ(got.has_value(), c.seconds.has_value());
+    if (got) {
+      EXPECT_GE(*got, c.seconds->first);
+      EXPECT_LE(*got, c.seconds->second);
+    }
+  }
+  write(dir / "sounds" / "tune.ogg", tune);
+  AssetCatalogue cat(dir);
+  EXPECT_EQ(cat.clipLength("tune"), 64.0);
+  EXPECT_EQ(cat.clipFile("tune"), dir / "sounds" / "tune.ogg");
 }
 
 TEST_F(AssetFiles, TheCatalogueScansSpritesAndSounds) {
