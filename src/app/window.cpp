@@ -9,6 +9,7 @@
 
 #include "app/script.hpp"
 #include "app/setup.hpp"
+#include "platform/core/process_clock.hpp"
 #include "platform/services/logline.hpp"
 #include "shell/game_manager.hpp"
 #include "platform/sdl/adcard.hpp"
@@ -313,6 +314,8 @@ int runWindow(const Options& o) {
       audio.preloadSome(kWindowPreloadBudget);
       window->setPointerBlocked(drawFrame(*renderer, *engine, &ads, cardClock));
       window->present();
+      if (o.stats && stats.frames() == 0)
+        stats.firstShown(secondsSinceProcessStart().value_or(0), wallClockSeconds());
       // The old scene's art went with this frame, the new scene's first: the heap's pages it
       // freed go back to the system, which glibc would otherwise keep.
       if (sceneStarted) {
