@@ -18,7 +18,7 @@ void Engine::loadScene(const std::string& name) {
 void Engine::loadScene(int buildIndex) {
   if (buildIndex < 0 || buildIndex >= catalogue_.size())
     throw MissingObject("no scene at build index " + std::to_string(buildIndex));
-  catalogue_.find(catalogue_.nameAt(buildIndex));
+  catalogue_.find(catalogue_.nameAt(buildIndex));  // a broken file stops the request, as above
   pendingLoad_ = catalogue_.nameAt(buildIndex);
   pendingScene_.reset();
 }
