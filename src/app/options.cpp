@@ -251,6 +251,11 @@ std::string RunStats::report() const {
                   static_cast<double>(s.ms), s.gameTime, s.scene.empty() ? "(no scene)" : s.scene.c_str());
     out += buf;
   }
+  if (firstShown_) {
+    std::snprintf(buf, sizeof buf, "\nstats: first frame shown %.1f ms after the process started, at clock %.6f",
+                  firstShown_->first * 1000, firstShown_->second);
+    out += buf;
+  }
   return out;
 }
 

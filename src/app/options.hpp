@@ -73,8 +73,12 @@ class RunStats {
   /// One frame's work took `seconds`; it ended at game time `gameTime` in scene `scene`.
   void add(double seconds, double gameTime = 0, std::string_view scene = {});
   std::size_t frames() const { return frames_.size(); }
+  /// The first frame was shown `sinceStart` seconds after the process started, at the wall
+  /// clock `clock` (Unix seconds: a script that noted when it started the game subtracts).
+  void firstShown(double sinceStart, double clock) { firstShown_ = {sinceStart, clock}; }
   /// "stats: frames N, frame ms p50 A p99 B max C, peak memory M MiB", then
-  /// "stats: K slow frames (over 16.7 ms) after the first; slowest: 21.3 ms at 118.92 s in Scene3, ..."
+  /// "stats: K slow frames (over 16.7 ms) after the first; slowest: 21.3 ms at 118.92 s in Scene3, ...",
+  /// then, in the window, "stats: first frame shown 142.0 ms after the process started, at clock 1767171234.567890"
   std::string report() const;
 
  private:
@@ -86,6 +90,7 @@ class RunStats {
   std::vector<float> frames_;
   std::size_t slowCount_ = 0;
   std::vector<Slow> slowest_;  // the slowest frames after the first, slowest first
+  std::optional<std::pair<double, double>> firstShown_;
 };
 
 /// Parses argv[1..]; throws UsageError. Both "--scene NAME" and "--scene=NAME" are accepted.

@@ -18,7 +18,7 @@ std::string sceneList(const SceneCatalogue& cat) {
 
 }  // namespace
 
-void prepareGame(const Options& o, GameSetup& s) {
+void prepareGame(const Options& o, GameSetup& s, SceneChecks checks) {
   // A script with a mistake stops the run before anything happens.
   if (o.script) {
     try {
@@ -39,11 +39,21 @@ void prepareGame(const Options& o, GameSetup& s) {
   try {
     s.catalogue = SceneCatalogue::loadDir(s.assetDir / "scenes", loader);
   } catch (const std::exception& e) {
-    // The game does not start on a broken scene file.
+    // The game does not start on a broken build order.
     throw SetupError(1, e.what());
   }
-  if (o.scene && !s.catalogue.find(*o.scene))
+  if (o.scene && !s.catalogue.has(*o.scene))
     throw SetupError(2, "--scene: no scene named " + inQuotes(*o.scene) + " (scenes: " + sceneList(s.catalogue) + ")");
+  // Nor on a broken first scene; with every scene checked, on any broken scene file.
+  if (checks == SceneChecks::All) {
+    if (const auto problems = s.catalogue.checkAll(); !problems.empty()) throw SetupError(1, problems.front());
+  } else {
+    try {
+      s.catalogue.find(o.scene ? *o.scene : s.catalogue.nameAt(0));
+    } catch (const std::exception& e) {
+      throw SetupError(1, e.what());
+    }
+  }
   try {
     for (const auto& [name, value] : o.settings)
       if (!s.settings.set(name, value)) throw SetupError(2, "--setting: unknown setting " + inQuotes(name));

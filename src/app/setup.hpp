@@ -65,9 +65,14 @@ struct StopRun {
   ~StopRun() { run.stop(); }
 };
 
-/// Loads the script, the assets, every scene of the build order and the settings; checks
-/// --scene. Throws SetupError.
-void prepareGame(const Options& options, GameSetup& setup);
+/// Which scene files a run parses and checks before it starts: every one (headless: the same
+/// run prints the same lines), or only the first scene's, the rest left to
+/// `SceneCatalogue::checkAll` beside the first scene (the window, whose start they would slow).
+enum class SceneChecks { All, FirstScene };
+
+/// Loads the script, the assets, the build order, the scenes `checks` names and the settings;
+/// checks --scene. Throws SetupError.
+void prepareGame(const Options& options, GameSetup& setup, SceneChecks checks = SceneChecks::All);
 /// Hands the catalogue to the engine, applies --trace, --seed and --set and loads the first
 /// scene. Throws SetupError.
 void startGame(const Options& options, GameSetup& setup, Engine& engine);

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <unordered_set>
 
 #include "app/script.hpp"
 #include "app/setup.hpp"
+#include "platform/core/process_clock.hpp"
 #include "platform/services/logline.hpp"
 #include "shell/game_manager.hpp"
 #include "platform/sdl/adcard.hpp"
@@ -189,14 +191,18 @@ int runWindow(const Options& o) {
 #endif
   // The set-up is runHeadless's; only the services differ: the system browser, sound, and the
   // user's data folder.
+  // Only the first scene's file is checked before the window opens; the rest are checked
+  // beside it (below).
   GameSetup setup;
   try {
-    prepareGame(o, setup);
+    prepareGame(o, setup, SceneChecks::FirstScene);
   } catch (const SetupError& e) {
     return fail(e.status, e.what());
   }
   const AssetCatalogue& assets = setup.assets;
   const Settings& settings = setup.settings;
+  std::filesystem::path dataDir = o.dataDir ? *o.dataDir : prefsFolder();
+  if (dataDir.empty()) dataDir = defaultDataDir();
 
   std::unique_ptr<Window> window;
   std::unique_ptr<Renderer> renderer;
@@ -205,6 +211,7 @@ int runWindow(const Options& o) {
     config.fullscreen = o.fullscreen;
     config.width = o.screenWidth;
     config.height = o.screenHeight;
+    config.glProbeCache = dataDir / "gl-probe.txt";
     window = std::make_unique<Window>(config);
     renderer = std::make_unique<Renderer>(window->renderer(), assets, settings);
   } catch (const std::exception& e) {
@@ -218,8 +225,6 @@ int runWindow(const Options& o) {
   RunEngine run(o);
   auto warn = [&](const std::string& m) { run.warn(m); };
   StdoutLog log;
-  std::filesystem::path dataDir = o.dataDir ? *o.dataDir : prefsFolder();
-  if (dataDir.empty()) dataDir = defaultDataDir();
   FileStoredInts prefs(dataDir / "prefs.txt", warn);
   window->setStoredInts(&prefs);
   SdlBrowser browser(warn);
@@ -246,8 +251,8 @@ int runWindow(const Options& o) {
     sceneStarted = true;
   });
   // A scene's art (or only its large art's first pictures) and sounds, made ready before it shows.
-  auto prepareScene = [&](const SceneData& scene, bool firstPictures) {
-    renderer->prepare(scene, *engine, firstPictures);
+  auto prepareScene = [&](const SceneData& scene, bool firstPictures, bool smallArtToo = false) {
+    renderer->prepare(scene, *engine, firstPictures, smallArtToo);
     audio.preload(clipsOf(scene));
   };
   std::string preparedFor;
@@ -265,7 +270,13 @@ int runWindow(const Options& o) {
     }
     if (next == preparedFor) return;
     preparedFor = next;
-    if (const SceneData* scene = engine->catalogue().find(next)) prepareScene(*scene, !loading);
+    const SceneData* scene = nullptr;
+    try {
+      scene = engine->catalogue().find(next);
+    } catch (const std::exception&) {
+      return;  // a broken scene file: said when it was checked, and again by its load request
+    }
+    if (scene) prepareScene(*scene, !loading);
   };
 
   std::optional<Screenshots> shots;
@@ -277,12 +288,17 @@ int runWindow(const Options& o) {
   } catch (const std::exception& e) {
     return fail(1, e.what());
   }
-  // The first scene's art at the sizes its first frame draws, before that frame: the game
-  // opens on textures of their drawn size, none made twice.
+  // The first scene's art before its first frame, its large art as small first pictures (a
+  // tenth of a second sooner on the screen), made sharp by the worker a few frames later.
   if (const SceneData* first = engine->catalogue().find(engine->sceneName())) {
-    prepareScene(*first, false);
+    prepareScene(*first, true, true);
     renderer->waitForWorker();
   }
+  // The other scene files are parsed and checked while the first scene shows; a broken one
+  // is an error line naming its file and place as soon as it is found, its load requests
+  // error lines too, and the game goes on in the scene it is in.
+  std::future<std::vector<std::string>> sceneProblems =
+      std::async(std::launch::async, [&catalogue = engine->catalogue()] { return catalogue.checkAll(); });
 
   std::optional<ScriptRunner> runner;
   if (setup.script)
@@ -309,10 +325,14 @@ int runWindow(const Options& o) {
         if (stopAt && engine->time() + 1e-9 >= *stopAt) break;
         engine->step(dt);
       }
+      if (sceneProblems.valid() && sceneProblems.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        for (const std::string& problem : sceneProblems.get()) engine->error(problem);
       prepareNext();
       audio.preloadSome(kWindowPreloadBudget);
       window->setPointerBlocked(drawFrame(*renderer, *engine, &ads, cardClock));
       window->present();
+      if (o.stats && stats.frames() == 0)
+        stats.firstShown(secondsSinceProcessStart().value_or(0), wallClockSeconds());
       // The old scene's art went with this frame, the new scene's first: the heap's pages it
       // freed go back to the system, which glibc would otherwise keep.
       if (sceneStarted) {
@@ -330,6 +350,9 @@ int runWindow(const Options& o) {
   } catch (const std::exception& e) {
     return fail(1, std::string("error: ") + e.what());
   }
+  // A run that ended before the check did still says what it found.
+  if (sceneProblems.valid())
+    for (const std::string& problem : sceneProblems.get()) engine->error(problem);
   if (o.stats) std::cout << stats.report() << '\n';
   std::cout << std::flush;
   return 0;

@@ -496,13 +496,42 @@ TEST_F(Binary, BadCommandLinesPrintUsage) {
   EXPECT_EQ(f.err, "--set: unknown game-state field nofield\n");
 }
 
+/// SDL's dummy video driver behind a display's name: the window's own loop, no screen.
+const test::GameEnv kWindow{.unset = {"WAYLAND_DISPLAY"}, .set = {{"DISPLAY", ":snack-test"}}};
+
 TEST_F(Binary, BrokenSceneFileStopsTheGameWithItsName) {
   write("assets/scenes/build.json", R"({ "scenes": ["Broken"] })");
   write("assets/scenes/Broken.json", R"({ "objects": [ { "name": "x", "sprite": { "sprite": "nope" } } ] })");
-  const GameRun r = run({"--headless", "--assets", (dir / "assets").string(), "--seconds", "1"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("Broken.json"), std::string::npos) << r.err;
+  // The first scene is checked before the window opens as well.
+  for (const bool window : {false, true}) {
+    SCOPED_TRACE(window ? "window" : "headless");
+    const std::vector<std::string> args = {"--assets", (dir / "assets").string(), "--seconds", "1"};
+    std::vector<std::string> headless = args;
+    headless.insert(headless.begin(), "--headless");
+    const GameRun r = window ? run(args, kWindow) : run(headless);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Broken.json: /objects/0/sprite/sprite: unknown sprite"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(Binary, ABrokenLaterSceneStopsAHeadlessStartButTheWindowPlaysOnAndNamesIt) {
+  const std::string assets = demoAssets();
+  write("demo-assets/scenes/build.json", R"({ "scenes": ["Demo", "Later"] })");
+  const fs::path later = write("demo-assets/scenes/Later.json", R"({ "objects": [ { "name": "x", "pos": [1, "a"] } ] })");
+  const std::string problem = later.string() + ": /objects/0/pos: expected [x, y] or [x, y, z] of numbers";
+  const GameRun headless = run({"--headless", "--assets", assets, "--seconds", "0.1"});
+  EXPECT_EQ(headless.status, 1);
+  EXPECT_EQ(headless.out, "");
+  EXPECT_NE(headless.err.find(problem), std::string::npos) << headless.err;
+  // The window starts on the first scene and checks the rest beside it: one error line, and
+  // the scene it is in goes on (a request to open the broken one is an error line too).
+  const GameRun window = run({"--assets", assets, "--seconds", "0.1"}, kWindow);
+  EXPECT_EQ(window.status, 0) << window.err;
+  const auto lines = window.lines();
+  ASSERT_EQ(lines.size(), 2u) << window.out;
+  EXPECT_EQ(lines[0], "[0.000] # load Demo");
+  EXPECT_NE(lines[1].find("] error: " + problem), std::string::npos) << lines[1];
 }
 
 TEST_F(Binary, NoDisplayRunsHeadlessAndSaysSo) {

@@ -191,9 +191,11 @@ void Engine::endOfFrame() {
     pendingLoad_.reset();
     std::shared_ptr<const SceneData> scene = std::move(pendingScene_);
     pendingScene_.reset();
-    if (!scene) scene = catalogue_.findShared(name);
+    // Requests checked the scene's file already; one that got here unchecked and broken is
+    // an error line, as a failed request is.
+    if (!scene) guard([&] { scene = catalogue_.findShared(name); });
     if (scene) load(std::move(scene));
-    else error("no scene named \"" + name + "\" in the build order");
+    else if (!catalogue_.has(name)) error("no scene named \"" + name + "\" in the build order");
   }
 }
 

@@ -8,6 +8,8 @@
 namespace snack {
 
 void Engine::loadScene(const std::string& name) {
+  // A scene file parsed for the first time here and found broken stops the request with its
+  // error; the game stays in the scene it is in.
   if (!catalogue_.find(name)) throw MissingObject("no scene named \"" + name + "\" in the build order");
   pendingLoad_ = name;
   pendingScene_.reset();
@@ -16,6 +18,7 @@ void Engine::loadScene(const std::string& name) {
 void Engine::loadScene(int buildIndex) {
   if (buildIndex < 0 || buildIndex >= catalogue_.size())
     throw MissingObject("no scene at build index " + std::to_string(buildIndex));
+  catalogue_.find(catalogue_.nameAt(buildIndex));  // a broken file stops the request, as above
   pendingLoad_ = catalogue_.nameAt(buildIndex);
   pendingScene_.reset();
 }

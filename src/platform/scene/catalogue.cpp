@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -13,6 +16,30 @@ namespace snack {
 using jsoncheck::got;
 using jsoncheck::quote;
 using jsoncheck::step;
+
+/// One scene of the build: its data once parsed, or the file and the reader that will parse it
+/// (or the error that parsing it gave).
+struct SceneCatalogue::Entry {
+  std::mutex mutex;
+  std::shared_ptr<const SceneData> data;
+  std::exception_ptr error;
+  std::filesystem::path file;
+  std::optional<SceneLoader> loader;
+
+  std::shared_ptr<const SceneData> get() {
+    std::lock_guard lock(mutex);
+    if (!data && !error && loader) {
+      try {
+        data = std::make_shared<const SceneData>(loader->loadFile(file));
+      } catch (...) {
+        error = std::current_exception();
+      }
+      loader.reset();
+    }
+    if (error) std::rethrow_exception(error);
+    return data;
+  }
+};
 
 SceneCatalogue SceneCatalogue::loadDir(const std::filesystem::path& sceneDir, const SceneLoader& loader) {
   const std::filesystem::path buildFile = sceneDir / "build.json";
@@ -43,7 +70,11 @@ SceneCatalogue SceneCatalogue::loadDir(const std::filesystem::path& sceneDir, co
     if (ec && ec != std::errc::no_such_file_or_directory)
       check.fail(path, "cannot read the scene file for " + quote(name) + ": " + ec.message());
     if (!found) check.fail(path, "no scene file " + printable(file.string(), 200));
-    cat.add(loader.loadFile(file));
+    auto entry = std::make_shared<Entry>();
+    entry->file = file;
+    entry->loader.emplace(loader);
+    cat.order_.push_back(name);
+    cat.scenes_[name] = std::move(entry);
   }
   return cat;
 }
@@ -52,17 +83,28 @@ void SceneCatalogue::add(SceneData scene) {
   const std::string name = scene.name;
   // Adding a scene again replaces its data and keeps its place in the build order.
   if (!scenes_.count(name)) order_.push_back(name);
-  scenes_[name] = std::make_shared<const SceneData>(std::move(scene));
+  auto entry = std::make_shared<Entry>();
+  entry->data = std::make_shared<const SceneData>(std::move(scene));
+  scenes_[name] = std::move(entry);
 }
 
-const SceneData* SceneCatalogue::find(const std::string& name) const {
-  auto it = scenes_.find(name);
-  return it == scenes_.end() ? nullptr : it->second.get();
-}
+const SceneData* SceneCatalogue::find(const std::string& name) const { return findShared(name).get(); }
 
 std::shared_ptr<const SceneData> SceneCatalogue::findShared(const std::string& name) const {
   auto it = scenes_.find(name);
-  return it == scenes_.end() ? nullptr : it->second;
+  return it == scenes_.end() ? nullptr : it->second->get();
+}
+
+std::vector<std::string> SceneCatalogue::checkAll() const {
+  std::vector<std::string> problems;
+  for (const std::string& name : order_) {
+    try {
+      scenes_.at(name)->get();
+    } catch (const std::exception& e) {
+      problems.emplace_back(e.what());
+    }
+  }
+  return problems;
 }
 
 int SceneCatalogue::indexOf(const std::string& name) const {

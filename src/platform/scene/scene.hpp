@@ -60,24 +60,34 @@ class SceneLoader {
   const AssetCatalogue& assets_;
 };
 
-/// The build order (assets/scenes/build.json) and every scene in it, parsed and validated
-/// up front so a broken scene file stops the game before it starts.
+/// The build order (assets/scenes/build.json) and every scene in it. The build order is read
+/// and its files found at once; each scene file is parsed and checked when first needed (by
+/// `find`, or by `checkAll`, which a run calls at start or on a thread of its own), once: a
+/// broken one throws its DataError at every look-up. Copies share what was parsed, and look-ups
+/// may come from several threads.
 class SceneCatalogue {
  public:
   SceneCatalogue() = default;
   static SceneCatalogue loadDir(const std::filesystem::path& sceneDir, const SceneLoader& loader);
   void add(SceneData scene);  // appends to the build order
 
+  /// Parses the scene when it is not yet; nullptr when the build has no such scene. Throws
+  /// the DataError of a broken scene file.
   const SceneData* find(const std::string& name) const;
   std::shared_ptr<const SceneData> findShared(const std::string& name) const;
+  /// Whether the build has the scene, without reading its file.
+  bool has(const std::string& name) const { return scenes_.count(name) != 0; }
+  /// Parses every scene not parsed yet; what is wrong with each broken one, in build order.
+  std::vector<std::string> checkAll() const;
   int indexOf(const std::string& name) const;  // -1 when absent
   const std::string& nameAt(int index) const;
   int size() const { return static_cast<int>(order_.size()); }
   const std::vector<std::string>& order() const { return order_; }
 
  private:
+  struct Entry;
   std::vector<std::string> order_;
-  std::map<std::string, std::shared_ptr<const SceneData>> scenes_;
+  std::map<std::string, std::shared_ptr<Entry>> scenes_;
 };
 
 }  // namespace snack

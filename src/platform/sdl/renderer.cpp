@@ -402,7 +402,7 @@ bool Renderer::spriteNeeds(const Affine& m, Vec3 size, Vec3 p, bool flipX, float
   return true;
 }
 
-void Renderer::prepare(const SceneData& scene, const Engine& engine, bool firstPictures) {
+void Renderer::prepare(const SceneData& scene, const Engine& engine, bool firstPictures, bool smallArtToo) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(host_.r, &w, &h);
   fitCamera(engine, w, h);
@@ -434,7 +434,7 @@ void Renderer::prepare(const SceneData& scene, const Engine& engine, bool firstP
     chain.pop_back();
   };
   for (const ObjectSpec& o : scene.objects) walk(walk, o, false);
-  sprites_.prepare(wants, firstPictures);
+  sprites_.prepare(wants, firstPictures, smallArtToo);
 }
 
 void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {

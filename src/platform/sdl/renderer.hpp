@@ -43,8 +43,9 @@ class Renderer {
   /// sizes its first frame will draw them at under the current camera, so that scene starts
   /// without a stall. Meant for a screen that waits, such as the loading screen.
   /// With `firstPictures`, only the small first pictures of its large art: little memory,
-  /// for a scene about to be opened straight from this one.
-  void prepare(const SceneData& scene, const Engine& engine, bool firstPictures = false);
+  /// for a scene about to be opened straight from this one. With `smallArtToo` as well its
+  /// other art at its drawn size: the game's first frame, shown before its large art is sharp.
+  void prepare(const SceneData& scene, const Engine& engine, bool firstPictures = false, bool smallArtToo = false);
   /// Whether all that prepare asked for is ready.
   bool prepared() { return sprites_.prepared(); }
   /// Waits until the worker has made all it was asked for; the next frame draws with it.

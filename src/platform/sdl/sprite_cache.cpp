@@ -488,16 +488,18 @@ const Texture* SpriteCache::rasterise(Frame& frame, const std::string& sprite, S
   return t;
 }
 
-void SpriteCache::prepare(const std::vector<Want>& wants, bool firstPictures) {
+void SpriteCache::prepare(const std::vector<Want>& wants, bool firstPictures, bool smallArtToo) {
   std::vector<Job> jobs;
   for (const Want& w : wants) {
     Sprite& st = find(nullptr, w.sprite);
     if (st.failed || st.art.file.empty()) continue;
     Job job{w.sprite, st.art, 0, {0, 0}, {}};
-    if (firstPictures) {
+    const bool small = st.art.raster || w.needW * w.needH <= kQuickPixels;
+    if (firstPictures && !small) {
       // What the scene's first frame would make before drawing anything else.
-      if (st.art.raster || w.needW * w.needH <= kQuickPixels) continue;
       job.bucket = firstPictureStep(bucketFor(st, w.needW, w.needH));
+    } else if (firstPictures && !smallArtToo) {
+      continue;
     } else if (st.art.raster) {
       if (!st.entries.empty()) continue;
     } else if (w.crop.w > 0 && w.exact.first > 0 && w.crop.w <= host_.maxTexture && w.crop.h <= host_.maxTexture) {

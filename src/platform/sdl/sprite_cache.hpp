@@ -83,8 +83,9 @@ class SpriteCache {
   };
   /// Rasterises these on a worker thread; each is a texture from the frame after it is ready,
   /// kept for the next scene (see sceneChanged). Replaces any earlier list not yet done.
-  /// With `firstPictures`, only the small first pictures of its large art (see setAsync).
-  void prepare(const std::vector<Want>& wants, bool firstPictures = false);
+  /// With `firstPictures`, only the small first pictures of its large art (see setAsync), and
+  /// with `smallArtToo` its other art at its drawn size: what a first frame shows at once.
+  void prepare(const std::vector<Want>& wants, bool firstPictures = false, bool smallArtToo = false);
   /// Whether every prepared sprite is a texture by now.
   bool prepared();
   /// Waits until the worker has rasterised all it was asked for (prepared art and the frames'

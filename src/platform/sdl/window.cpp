@@ -9,68 +9,24 @@
 #include <optional>
 #include <stdexcept>
 
-#ifndef __EMSCRIPTEN__
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include "platform/sdl/audio.hpp"
+#include "platform/sdl/gl_probe.hpp"
 
 namespace snack {
-
-namespace {
-
-#ifndef __EMSCRIPTEN__
-/// Whether the GL renderer SDL would pick draws on the CPU, asked in a child process: a
-/// driver once loaded stays in the process for good, and llvmpipe brings LLVM (about 50 MB
-/// resident) to a game that then draws without it. Empty when the child cannot tell.
-std::optional<bool> askGlInAChild() {
-  int fds[2];
-  if (pipe(fds) != 0) return std::nullopt;
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return std::nullopt;
-  }
-  if (pid == 0) {
-    // The child opens its own connection to the display, asks, and leaves without clean-up.
-    close(fds[0]);
-    char answer = '?';
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-      SDL_Window* w = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
-      SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-      if (r) answer = Window::drawsOnTheCpu(r) ? 'y' : 'n';
-    }
-    [[maybe_unused]] const auto wrote = write(fds[1], &answer, 1);
-    _exit(0);
-  }
-  close(fds[1]);
-  char answer = '?';
-  pollfd p{fds[0], POLLIN, 0};
-  // A display that does not answer within seconds is asked again in the process itself.
-  if (poll(&p, 1, 5000) > 0 && read(fds[0], &answer, 1) != 1) answer = '?';
-  close(fds[0]);
-  if (answer == '?') kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  if (answer == 'y') return true;
-  if (answer == 'n') return false;
-  return std::nullopt;
-}
-#endif
-
-}  // namespace
 
 Window::Window(const WindowConfig& config) : pacer_(SDL_GetPerformanceFrequency()) {
   // Android sends its back key only when asked; Escape works everywhere else.
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  // Asked before this process opens the display: the child must open its own connection.
+  // Asked before this process opens the display: the child must open its own connection. Its
+  // answer is kept for the next start, as asking costs a tenth of a second before the window.
   std::optional<bool> cpuGl;
+  std::string glKey;
 #ifndef __EMSCRIPTEN__
-  if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !SDL_WasInit(SDL_INIT_VIDEO)) cpuGl = askGlInAChild();
+  if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !SDL_WasInit(SDL_INIT_VIDEO)) {
+    glKey = glProbeKey();
+    cpuGl = cachedGlAnswer(config.glProbeCache, glKey, askGlInAChild);
+  }
 #endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
@@ -95,7 +51,10 @@ Window::Window(const WindowConfig& config) : pacer_(SDL_GetPerformanceFrequency(
   Uint32 rflags = SDL_RENDERER_ACCELERATED;
   if (config.vsync) rflags |= SDL_RENDERER_PRESENTVSYNC;
   if (cpuGl != true) renderer_ = SDL_CreateRenderer(window_, -1, rflags);
-  if (renderer_ && !cpuGl && drawsOnTheCpu(renderer_)) {
+  // Asked here too when the answer was "not the CPU", which costs nothing now that the driver
+  // is loaded: a kept answer the system has outdated in a way its key missed is put right.
+  if (renderer_ && cpuGl != true && drawsOnTheCpu(renderer_)) {
+    if (cpuGl) storeGlAnswer(config.glProbeCache, glKey, true);
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
   }

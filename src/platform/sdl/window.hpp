@@ -3,6 +3,7 @@
 // The game's window: SDL set-up, the renderer it draws with, real frame time, and input.
 // Mouse and touch are one primary pointer; Escape and the system back key are the back key.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,9 @@ struct WindowConfig {
   bool fullscreen = false;
   bool vsync = true;
   std::string title = "Snack Cart";
+  /// Where the answer to "does GL draw on the CPU here" is kept between starts (in the data
+  /// folder); empty: asked at every start.
+  std::filesystem::path glProbeCache;
 };
 
 class Window {

@@ -219,11 +219,23 @@ ArtSize readArtSize(const fs::path& file) {
     return {std::nullopt, "its file is " + std::to_string(bytes) + " bytes, more than " + std::to_string(most)};
   std::ifstream in(file, std::ios::binary);
   if (!in) return {};
-  // An SVG's root element comes after at most a declaration, comments and a doctype.
-  std::string head(svg ? 256 * 1024 : 24, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  return svg ? svgArtSize(head) : pngArtSize(head);
+  if (!svg) {
+    char head[24];
+    in.read(head, sizeof head);
+    return pngArtSize(std::string_view(head, static_cast<std::size_t>(in.gcount())));
+  }
+  // An SVG's root element comes after at most a declaration, comments and a doctype, within
+  // its first 256 KiB: read a little at a time until it is complete, as it mostly is in the
+  // first few hundred bytes (twice as much each time, so a long head is scanned twice at most).
+  std::string head;
+  for (std::size_t want = 4096; in && head.size() < kSvgHeadBytes; want *= 2) {
+    const std::size_t had = head.size();
+    head.resize(std::min(want, kSvgHeadBytes));
+    in.read(head.data() + had, static_cast<std::streamsize>(head.size() - had));
+    head.resize(had + static_cast<std::size_t>(in.gcount()));
+    if (findSvgRoot(head)) break;
+  }
+  return svgArtSize(head);
 }
 
 // --- the crop ------------------------------------------------------------------------------

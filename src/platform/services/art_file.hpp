@@ -20,6 +20,8 @@ inline constexpr std::uintmax_t kMaxPngBytes = 8u << 20;
 /// An SVG file larger than this is left out, unread: parsing one takes some twenty times its
 /// bytes, and a large backdrop is parsed in four bands at once.
 inline constexpr std::uintmax_t kMaxSvgBytes = 2u << 20;
+/// An SVG's root element is looked for in this much of its head, no further.
+inline constexpr std::size_t kSvgHeadBytes = 256 * 1024;
 
 /// An art file's size in pixels as its header or root element gives it, or what is wrong
 /// with it ("its viewBox \"0 0 0 0\" has no area"). Neither: the file gives no size the game

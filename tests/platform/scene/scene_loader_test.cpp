@@ -672,9 +672,11 @@ struct SceneDirTest : SceneLoaderTest {
   }
   ~SceneDirTest() override { std::filesystem::remove_all(dir); }
   void write(const std::string& file, const std::string& text) { std::ofstream(dir / file) << text; }
+  /// What is wrong with the folder: its build order, else its first broken scene file.
   std::string loadError() {
     try {
-      SceneCatalogue::loadDir(dir, loader);
+      const auto problems = SceneCatalogue::loadDir(dir, loader).checkAll();
+      if (!problems.empty()) return problems.front();
     } catch (const DataError& e) {
       return e.what();
     }
@@ -821,6 +823,39 @@ TEST_F(SceneDirTest, AFileOverTheSizeCapIsRefusedBeforeItIsRead) {
   }
 }
 
+TEST_F(SceneDirTest, ASceneFileIsReadWhenFirstNeededOnceAndCopiesShareIt) {
+  write("build.json", R"({"scenes": ["A", "B", "C"]})");
+  write("A.json", one(R"({"name": "a"})"));
+  write("B.json", one(R"({"name": "b"})"));
+  write("C.json", one(R"({"name": "c"})"));
+  const SceneCatalogue cat = SceneCatalogue::loadDir(dir, loader);
+  // Changed after the build order was read: what the files hold when first needed counts.
+  write("B.json", one(R"({"name": "b", "sprite": {"sprite": "bowl2"}})"));
+  write("C.json", one(R"({"name": "c2"})"));
+  EXPECT_TRUE(cat.has("B"));
+  ASSERT_NE(cat.find("A"), nullptr);
+  EXPECT_EQ(cat.find("A")->objects[0].name, "a");
+  const std::string broken = (dir / "B.json").string() + ": /objects/0/sprite/sprite: unknown sprite \"bowl2\"";
+  try {
+    cat.find("B");
+    ADD_FAILURE() << "a broken scene file was not reported";
+  } catch (const DataError& e) {
+    EXPECT_THAT(e.what(), ::testing::StartsWith(broken));
+  }
+  // Parsed once: neither mended nor removed files are read again, and a copy shares the
+  // scenes already parsed and those parsed later.
+  const SceneCatalogue copy = cat;
+  write("B.json", one(R"({"name": "b"})"));
+  std::filesystem::remove(dir / "A.json");
+  EXPECT_EQ(copy.find("A"), cat.find("A"));
+  EXPECT_THROW(copy.find("B"), DataError);
+  EXPECT_EQ(copy.find("C")->objects[0].name, "c2");
+  EXPECT_EQ(copy.find("C"), cat.find("C"));
+  const auto problems = cat.checkAll();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_THAT(problems[0], ::testing::StartsWith(broken));
+}
+
 TEST_F(SceneLoaderTest, LoadFileNamesTheSceneByItsFileStem) {
   EXPECT_THROW(loader.loadFile("/nonexistent/Scene9.json"), DataError);
   try {
@@ -861,6 +896,7 @@ TEST(GameScenes, TheSceneFolderLoadsWithTheGameBehaviours) {
   for (const char* name : {"MainMenu", "Loading1", "Scene1", "Scene2", "Scene3", "Scene4", "Scene5", "Scene6",
                            "MiniGame", "LastScene"})
     EXPECT_NE(cat.find(name), nullptr) << name;
+  EXPECT_EQ(cat.checkAll(), std::vector<std::string>{});
 }
 
 TEST(GameScenes, TheDemoFillsThePortraitViewAndItsBunBounces) {

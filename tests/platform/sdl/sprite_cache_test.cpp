@@ -341,6 +341,29 @@ TEST_F(SpriteCacheTest, ASceneOpenedStraightFromThisOneHasItsFirstPicturesReady)
   EXPECT_TRUE(drawUntilSize("stripes", {1080, 1920}));  // then the part on screen, sharp
 }
 
+TEST_F(SpriteCacheTest, TheGamesFirstFrameWaitsForItsSmallArtOnlyAndItsBackdropSharpensAfter) {
+  // The window's start: the first scene's small art at its drawn size and its large art's
+  // first pictures are made before the first frame, which then makes nothing itself.
+  target_ = std::make_unique<OffscreenRenderer>(*assets_, Settings{}, 1080, 1920);
+  renderer().setAsync(true);
+  renderer().setFrameBudget(0.001);
+  const SceneData first = sceneOf("A", {{"bg", "stripes", 12}, {"k", "black", 0.5f}});
+  engine_->loadSceneNow(first);
+  renderer().prepare(first, *engine_, true, true);
+  renderer().waitForWorker();
+  EXPECT_EQ(draw(), 2);  // both pictures taken in
+  const auto backdrop = renderer().spriteTextureSize("stripes");
+  const auto small = renderer().spriteTextureSize("black");
+  ASSERT_TRUE(backdrop && small);
+  EXPECT_LT(backdrop->first, 2304 / 3);  // drawn small
+  EXPECT_EQ(target_->pixel(540, 100), 0xff0000ffu);
+  EXPECT_TRUE(drawUntilSize("stripes", {1080, 1920}));  // then sharp
+  renderer().waitForWorker();
+  draw(2 * Renderer::kSteadyFrames);
+  EXPECT_EQ(renderer().spriteTextureSize("black"), small);  // made once, at its size
+  EXPECT_EQ(renderer().spriteTextures("black"), 1u);
+}
+
 TEST_F(SpriteCacheTest, PreparedArtBecomesTexturesAFewMegabytesAFrameAndAllInTheScenesFirst) {
   // Copying a scene's prepared pictures into textures all in one frame of the loading screen
   // made that frame slow: a frame takes in a few megabytes, the new scene's first the rest.

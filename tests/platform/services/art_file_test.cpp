@@ -123,6 +123,31 @@ TEST_F(ArtFiles, AFileOverItsByteCapIsLeftUnread) {
   expectSize(readArtSize(dir / "missing.png"), {});
 }
 
+TEST_F(ArtFiles, AnSvgsRootIsLookedForInItsHeadOnlyWhereverItsReadsEnd) {
+  // The head is read a little at a time: a root cut by the end of a read is read on; one
+  // that ends past the head's 256 KiB gives no size, as the drawing then decides.
+  const std::string root = R"(<svg width="30" height="40">)";
+  auto withComment = [&](std::size_t commentBytes) {
+    return "<!--" + std::string(commentBytes, '-').replace(0, 5, " <svg") + "-->" + root + "<rect/></svg>";
+  };
+  const struct {
+    const char* what;
+    std::size_t comment;
+    Expect want;
+  } cases[] = {
+      {"in the first read", 10, {std::pair{30.0f, 40.0f}, ""}},
+      {"cut by the first read's end", 4096 - 7 - 10, {std::pair{30.0f, 40.0f}, ""}},
+      {"several reads on", 100'000, {std::pair{30.0f, 40.0f}, ""}},
+      {"ending at the head's end", kSvgHeadBytes - 7 - root.size(), {std::pair{30.0f, 40.0f}, ""}},
+      {"ending a byte past it", kSvgHeadBytes - 7 - root.size() + 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(dir / "a.svg", withComment(c.comment));
+    expectSize(readArtSize(dir / "a.svg"), c.want);
+  }
+}
+
 TEST(ArtFile, TheRootIsFoundByAPlainScanWhateverTheLengthOfAValue) {
   // Long enough to overflow the stack of a recursive matcher many times over.
   const std::string longValue(1 << 20, 'a');
