@@ -1,5 +1,6 @@
 #include "platform/sdl/gl_probe.hpp"
 
+#include <cstdint>
 #include <SDL.h>
 
 #include <cstdlib>
@@ -67,9 +68,9 @@ std::string fileIdentity(const fs::path& p) {
   std::error_code ec;
   const fs::path real = fs::canonical(p, ec);
   if (ec) return "none";
-  const auto size = fs::is_regular_file(real, ec) ? fs::file_size(real, ec) : 0;
-  const auto time = fs::last_write_time(real, ec).time_since_epoch().count();
-  return real.string() + " " + std::to_string(size) + " " + std::to_string(time);
+  const std::uintmax_t size = fs::is_regular_file(real, ec) ? fs::file_size(real, ec) : 0;
+  const auto time = static_cast<long long>(fs::last_write_time(real, ec).time_since_epoch().count());
+  return real.string() + " " + std::to_string(static_cast<unsigned long long>(size)) + " " + std::to_string(time);
 }
 
 }  // namespace
