@@ -123,6 +123,8 @@ void pageFrame(void* arg) {
   try {
     const double start = emscripten_get_now();
     if (g.engine->quitRequested() || !g.window->pump(*g.engine)) return endPage(g, "");
+    // Hidden, the page's game stands still where it was (the browser may still call us).
+    if (g.window->inBackground()) return;
     g.engine->step(g.window->frameTime());
     g.window->setPointerBlocked(drawFrame(*g.renderer, *g.engine, &g.run.ads(), g.cardClock));
     g.window->present();

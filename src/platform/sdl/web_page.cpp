@@ -122,6 +122,14 @@ void BrowserStoredInts::flush() {
 
 }  // namespace snack
 
+// The page hidden or shown again (web/index.html calls this on visibilitychange): the system's
+// going to the background and coming back, as a phone's app switch sends them.
+extern "C" EMSCRIPTEN_KEEPALIVE void snack_web_visible(int visible) {
+  SDL_Event e{};
+  e.type = visible ? SDL_APP_DIDENTERFOREGROUND : SDL_APP_WILLENTERBACKGROUND;
+  SDL_PushEvent(&e);
+}
+
 // The browser's back gesture (web/index.html calls this on popstate): a press and a release of
 // the system back key, which the window spreads over two frames like any quick tap. It lives
 // beside BrowserStoredInts, which the page's game always uses, so the link keeps it.

@@ -218,11 +218,16 @@ void Window::handle(const SDL_Event& e) {
       }
       break;
     case SDL_APP_WILLENTERBACKGROUND:
+      background_ = true;
       if (audio_) audio_->pauseAll();
       if (prefs_) prefs_->flush();
+      // A press held while the game goes away ends there: its release never comes.
+      if (source_ != Source::None) release(source_, finger_);
       break;
     case SDL_APP_DIDENTERFOREGROUND:
+      background_ = false;
       if (audio_) audio_->resumeAll();
+      frameTime();  // the time away is not game time
       break;
     default:
       break;

@@ -65,6 +65,9 @@ class Window {
   /// Not in a page, where the browser's animation frame paces the game.
   void pace();
   bool focused() const { return focused_; }
+  /// Between the system's "going to the background" and "back in the foreground" (a phone's
+  /// app switch; in a page, the page hidden): the game stands still, its sound paused.
+  bool inBackground() const { return background_; }
 
   static constexpr float kMaxFrameTime = 0.1f;
 
@@ -88,6 +91,7 @@ class Window {
   bool software_ = false;
   bool quit_ = false;
   bool focused_ = true;
+  bool background_ = false;
   bool blocked_ = false;
 
   // The primary pointer. A press and its release inside one frame are spread over two

@@ -205,6 +205,26 @@ TEST_F(WindowTest, LosingFocusReleasesThePointerAndPausesSound) {
   window_->setAudio(nullptr);
 }
 
+// A phone's app switch, or the page hidden: sound paused, stored integers written, the press
+// ended, the game told to stand still until it is back.
+TEST_F(WindowTest, GoingToTheBackgroundStandsTheGameStillUntilItComesBack) {
+  SdlAudio audio(assets_);
+  window_->setAudio(&audio);
+  mouse(SDL_MOUSEBUTTONDOWN, 10, 10);
+  EXPECT_TRUE(frame().pointerDown);
+  SDL_Event e{};
+  e.type = SDL_APP_WILLENTERBACKGROUND;
+  window_->handle(e);
+  EXPECT_TRUE(window_->inBackground());
+  EXPECT_TRUE(audio.paused());
+  EXPECT_FALSE(frame().pointerDown);
+  e.type = SDL_APP_DIDENTERFOREGROUND;
+  window_->handle(e);
+  EXPECT_FALSE(window_->inBackground());
+  EXPECT_FALSE(audio.paused());
+  window_->setAudio(nullptr);
+}
+
 TEST_F(WindowTest, AnAdvertKeepsThePointerFromTheGameUntilTheFingerLifts) {
   mouse(SDL_MOUSEBUTTONDOWN, 10, 10);
   EXPECT_TRUE(frame().pointerDown);
