@@ -9,8 +9,12 @@ const FILES = __SNACK_FILES__;
 const CACHE = "snackcart-" + BUILD;
 
 self.addEventListener("install", (event) => {
-  // addAll fails whole when one file fails: then this worker is dropped and the old one stays.
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: "reload" })))));
+  // addAll fails whole when one file fails: then this worker is dropped, its half-made store
+  // with it, and the old one stays.
+  event.waitUntil(
+    caches.open(CACHE)
+      .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: "reload" }))))
+      .catch((e) => caches.delete(CACHE).then(() => { throw e; })));
 });
 
 self.addEventListener("activate", (event) => {
