@@ -279,10 +279,23 @@ void Renderer::quad(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool
     return;
   }
   SDL_SetTextureBlendMode(tex.get(), tex.opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  float u0 = flipX ? 1.0f : 0.0f, u1 = flipX ? 0.0f : 1.0f, v0 = 0, v1 = 1;
-  SDL_FPoint q[4] = {c[0], c[1], c[2], c[3]};
   const bool upright = isUpright(c);
   const float qw = std::abs(c[1].x - c[0].x), qh = std::abs(c[3].y - c[0].y);
+  const bool scaled = std::lround(qw) != tex.w || std::lround(qh) != tex.h;
+  if (host_.software && upright && !scaled && !flipX && c[1].x > c[0].x && c[3].y > c[0].y) {
+    // Art at its own size is copied pixel for pixel, at the nearest whole pixel: SDL would
+    // resample a quad a fraction of a pixel off its texture's size.
+    SDL_SetTextureColorMod(tex.get(), col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(tex.get(), col.a);
+    const SDL_Rect dst{static_cast<int>(std::lround(c[0].x)), static_cast<int>(std::lround(c[0].y)), tex.w, tex.h};
+    SDL_RenderCopy(host_.r, tex.get(), nullptr, &dst);
+    SDL_SetTextureColorMod(tex.get(), 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex.get(), 255);
+    return;
+  }
+  ++host_.stats.resampled;
+  float u0 = flipX ? 1.0f : 0.0f, u1 = flipX ? 0.0f : 1.0f, v0 = 0, v1 = 1;
+  SDL_FPoint q[4] = {c[0], c[1], c[2], c[3]};
   // A stand-in magnified twice or more (a first small picture, art capped in size) is scaled
   // by nearest pixel: for the few frames it shows, linear filtering a screenful costs a frame.
   SDL_SetTextureScaleMode(tex.get(), upright && qw >= 2.0f * static_cast<float>(tex.w) &&
@@ -301,7 +314,6 @@ void Renderer::quad(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool
     tb = std::min(1.0f, t1);
   };
   const float W = 2 * halfW_, H = 2 * halfH_;
-  const bool scaled = std::lround(qw) != tex.w || std::lround(qh) != tex.h;
   if (upright && scaled &&
       (std::min(c[0].x, c[1].x) < 0 || std::max(c[0].x, c[1].x) > W || std::min(c[0].y, c[3].y) < 0 ||
        std::max(c[0].y, c[3].y) > H)) {
@@ -384,18 +396,18 @@ bool Renderer::spriteNeeds(const Affine& m, Vec3 size, Vec3 p, bool flipX, float
   exact = {0, 0};
   crop = {};
   if (!(host_.software && isUpright(c))) return true;
-  exact = {pixels(std::abs(c[1].x - c[0].x)), pixels(std::abs(c[3].y - c[0].y))};
+  // Rounded, so the texture is the quad's size to the pixel and quad() copies it as it is.
+  exact = {pixels(std::round(std::abs(c[1].x - c[0].x))), pixels(std::round(std::abs(c[3].y - c[0].y)))};
   // Art with more pixels than the screen (a backdrop made for every screen shape) is made
-  // only as far as it shows: the part on screen, at its drawn size (mirrored art whole).
+  // only as far as it shows: the part on screen, at its drawn size (mirrored art whole). The
+  // part is counted from the quad's corner at a whole pixel, so it lands on whole pixels too
+  // (drawSprite draws it there): a copy, never a resampling of a screenful.
   const float W = 2 * halfW_, H = 2 * halfH_;
   if (!flipX && static_cast<float>(exact.first) * static_cast<float>(exact.second) > W * H && c[1].x > c[0].x &&
       c[3].y > c[0].y) {
-    const float sx = static_cast<float>(exact.first) / (c[1].x - c[0].x);
-    const float sy = static_cast<float>(exact.second) / (c[3].y - c[0].y);
-    const int x0 = std::clamp(static_cast<int>(std::floor((0 - c[0].x) * sx)), 0, exact.first);
-    const int x1 = std::clamp(static_cast<int>(std::ceil((W - c[0].x) * sx)), 0, exact.first);
-    const int y0 = std::clamp(static_cast<int>(std::floor((0 - c[0].y) * sy)), 0, exact.second);
-    const int y1 = std::clamp(static_cast<int>(std::ceil((H - c[0].y) * sy)), 0, exact.second);
+    const int left = pixels(std::round(c[0].x)), top = pixels(std::round(c[0].y));
+    const int x0 = std::clamp(-left, 0, exact.first), x1 = std::clamp(pixels(W) - left, 0, exact.first);
+    const int y0 = std::clamp(-top, 0, exact.second), y1 = std::clamp(pixels(H) - top, 0, exact.second);
     if (x1 <= x0 || y1 <= y0) return false;  // wholly off screen
     if (x1 - x0 < exact.first || y1 - y0 < exact.second) crop = {x0, y0, x1 - x0, y1 - y0};
   }
@@ -450,7 +462,6 @@ void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
   Crop crop;
   SDL_FPoint c[4];
   if (!spriteNeeds(m, s.size(), s.pivot(), s.flipX(), needW, needH, exact, crop, c)) return;
-  const Vec3 size = s.size(), p = s.pivot();
   // Wholly off screen (a dialog parked beside it): nothing to draw, nothing to make.
   const float left = std::min({c[0].x, c[1].x, c[2].x, c[3].x}), right = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
   const float top = std::min({c[0].y, c[1].y, c[2].y, c[3].y}), bottom = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
@@ -458,13 +469,14 @@ void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
   const Texture* t = sprites_.get(engine, s.sprite(), needW, needH, exact, crop);
   if (!t) return;
   if (t->crop.w > 0) {
-    // Only the part on screen: its quad is that part of the sprite's.
-    const float u0 = static_cast<float>(t->crop.x) / static_cast<float>(exact.first);
-    const float u1 = static_cast<float>(t->crop.x + t->crop.w) / static_cast<float>(exact.first);
-    const float v0 = static_cast<float>(t->crop.y) / static_cast<float>(exact.second);
-    const float v1 = static_cast<float>(t->crop.y + t->crop.h) / static_cast<float>(exact.second);
-    const float x0 = -p.x * size.x, y1 = (1 - p.y) * size.y;
-    corners(m, x0 + u0 * size.x, y1 - v1 * size.y, x0 + u1 * size.x, y1 - v0 * size.y, c);
+    // Only the part on screen, on the whole pixels spriteNeeds counted it from.
+    const float x0 = std::round(c[0].x) + static_cast<float>(t->crop.x);
+    const float y0 = std::round(c[0].y) + static_cast<float>(t->crop.y);
+    const float x1 = x0 + static_cast<float>(t->crop.w), y1 = y0 + static_cast<float>(t->crop.h);
+    c[0] = {x0, y0};
+    c[1] = {x1, y0};
+    c[2] = {x1, y1};
+    c[3] = {x0, y1};
   }
   const bool upright = isUpright(c);
   if (upright || !turned_.draw(*t, c, s.color(), s.flipX())) quad(*t, c, s.color(), s.flipX());
