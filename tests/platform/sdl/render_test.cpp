@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -45,6 +46,14 @@ std::string rect(int x, int y, int w, int h, const char* fill) {
          std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"" + fill + "\"/>";
 }
 
+constexpr int kWallW = 760, kWallH = 1340, kCell = 20;  // the stage, 7.6 x 13.4 units
+
+std::string cellColour(int col, int row) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", (col * 37 + row * 11) % 256, (row * 53) % 256, (col * 29 + 64) % 256);
+  return buf;
+}
+
 /// A tiny art folder, an engine on it and an off-screen target of kWidth x kSize pixels.
 class RenderTest : public ::testing::Test {
  protected:
@@ -56,6 +65,11 @@ class RenderTest : public ::testing::Test {
     writeSvg(s / "blue.svg", 100, 100, rect(0, 0, 100, 100, "#0000ff"));
     writeSvg(s / "stick.svg", 300, 20, rect(0, 0, 300, 20, "#00ff00"));  // 3 x 0.2 units
     writeSvg(s / "halves.svg", 200, 100, rect(0, 0, 100, 100, "#ff0000") + rect(100, 0, 100, 100, "#0000ff"));
+    // A backdrop of the stage's size in cells of 20 px, each of its own colour.
+    std::string cells;
+    for (int row = 0; row < kWallH / kCell; ++row)
+      for (int col = 0; col < kWallW / kCell; ++col) cells += rect(col * kCell, row * kCell, kCell, kCell, cellColour(col, row).c_str());
+    writeSvg(s / "wall.svg", kWallW, kWallH, cells);
     writeSvg(s / "glass.svg", 100, 100,
              "<rect x=\"0\" y=\"0\" width=\"100\" height=\"100\" fill=\"#0000ff\" fill-opacity=\"0.5\"/>");
   }
@@ -513,6 +527,53 @@ TEST_F(RenderTest, AStillSpriteStaysPutWhenItsTextureSettles) {
   EXPECT_NEAR(later.boundary, first.boundary, 1);
   EXPECT_NEAR(later.right, first.right, 1);
   EXPECT_NEAR(first.right - first.left, 0.73 * 2 * kSize / 10, 2);
+}
+
+TEST_F(RenderTest, ABackdropLargerThanTheScreenIsCopiedPixelForPixelAtEveryPhoneSize) {
+  // Its part on screen is made at the size it is drawn at and copied as it is: a screenful
+  // resampled every frame would take most of a frame at a phone's size. The picture is the
+  // backdrop where the camera puts it, to within a pixel: every pixel lying a pixel or more
+  // inside a cell of the art has that cell's colour.
+  const std::pair<int, int> sizes[] = {{540, 960}, {720, 1280}, {1060, 1884}, {1080, 1920}, {1080, 2340}, {1440, 3120}};
+  for (const auto& [w, h] : sizes) {
+    const std::string what = std::to_string(w) + "x" + std::to_string(h);
+    fresh();
+    target_ = std::make_unique<OffscreenRenderer>(*assets_, Settings{}, w, h);
+    sprite("Background", "wall");
+    for (int i = 0; i < 4; ++i) drawFrame();
+    const auto& stats = target_->renderer().stats();
+    EXPECT_EQ(stats.resampled, 0) << what;
+    EXPECT_EQ(stats.rasterised, 0) << what;  // made once, in the first frame
+    const Camera::View view = Camera::viewFor(w, h);
+    ASSERT_EQ(view.rect.w, w) << what;  // phones: the stage fills the screen
+    ASSERT_EQ(view.rect.h, h) << what;
+    // The art's pixel under a screen point (the old quad's float corners, kept exactly).
+    auto cellAt = [&](float x, float y) {
+      const float u = ((x - static_cast<float>(w) / 2) / view.ppu + kWallW / 200.0f) * 100;
+      const float v = ((y - static_cast<float>(h) / 2) / view.ppu + kWallH / 200.0f) * 100;
+      return std::pair{static_cast<int>(std::floor(u / kCell)), static_cast<int>(std::floor(v / kCell))};
+    };
+    int checked = 0, wrong = 0;
+    for (int y = 1; y + 1 < h; y += 3) {
+      for (int x = 1; x + 1 < w; x += 3) {
+        const auto cell = cellAt(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+        // The pixel's square grown by a pixel each way lies in one cell.
+        if (cellAt(static_cast<float>(x) - 1, static_cast<float>(y) - 1) != cell ||
+            cellAt(static_cast<float>(x) + 2, static_cast<float>(y) + 2) != cell)
+          continue;
+        ++checked;
+        const unsigned want = std::stoul(cellColour(cell.first, cell.second).substr(1), nullptr, 16) << 8 | 0xffu;
+        const unsigned got = target_->pixel(x, y);
+        bool near = true;
+        for (int shift = 8; shift < 32; shift += 8)
+          near = near && std::abs(static_cast<int>((got >> shift) & 0xffu) - static_cast<int>((want >> shift) & 0xffu)) <= 2;
+        if (!near && ++wrong <= 3)
+          ADD_FAILURE() << what << ": pixel " << x << "," << y << " is " << std::hex << got << ", the art's " << want;
+      }
+    }
+    EXPECT_GT(checked, w * h / 20) << what;
+    EXPECT_EQ(wrong, 0) << what;
+  }
 }
 
 TEST_F(RenderTest, AdvertCardCoversTheGameAndItsCloseComesAfterFiveSeconds) {
