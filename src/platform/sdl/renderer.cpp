@@ -124,9 +124,28 @@ void Renderer::draw(Engine& engine) {
   }
   // The scene draws in the stage's part of the screen only: SDL cuts everything to it.
   const SDL_Rect stage{view.x, view.y, view.w, view.h};
+  planned_.resize(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    Planned& p = planned_[i];
+    p = {};
+    p.kind = items[i].rank.kind;
+    if (p.kind == DrawKind::Sprite)
+      planSprite(engine, items[i].sprite(), p);
+    else if (p.kind == DrawKind::Text)
+      planText(items[i].text(), p);
+    else
+      p.particles = &items[i].particles();
+  }
+  const std::size_t live = composeLayer(engine, view);
+  host_.stats.layerItems = static_cast<int>(live);
   if (framed) SDL_RenderSetViewport(host_.r, &stage);
-  // Clearing a phone-sized target costs as much as a sprite: skip it under opaque full-screen art.
-  if (!backdrop || !coversTarget(*backdrop)) {
+  if (live > 0) {
+    // The still bottom of the stack, pixel for pixel: it covers the stage.
+    SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
+    const SDL_Rect all{0, 0, view.w, view.h};
+    SDL_RenderCopy(host_.r, layer_.get(), nullptr, &all);
+  } else if (!backdrop || !coversTarget(*backdrop)) {
+    // Clearing a phone-sized target costs as much as a sprite: skipped under opaque full-screen art.
     SDL_SetRenderDrawColor(host_.r, 0, 0, 0, 255);
     // A clear would wipe the frame too; the stage alone is filled then.
     if (framed)
@@ -134,19 +153,7 @@ void Renderer::draw(Engine& engine) {
     else
       SDL_RenderClear(host_.r);
   }
-  for (const DrawItem& it : items) {
-    switch (it.rank.kind) {
-      case DrawKind::Sprite:
-        drawSprite(engine, it.sprite());
-        break;
-      case DrawKind::Text:
-        drawTextMesh(it.text());
-        break;
-      case DrawKind::Particles:
-        drawParticles(engine, it.particles());
-        break;
-    }
-  }
+  for (std::size_t i = live; i < planned_.size(); ++i) drawPlanned(engine, planned_[i]);
   // Overlays (the advert card) draw on the whole screen.
   if (framed) SDL_RenderSetViewport(host_.r, nullptr);
   const std::uint64_t idle = host_.frame > kIdleFrames ? host_.frame - kIdleFrames : 0;
@@ -449,7 +456,100 @@ void Renderer::prepare(const SceneData& scene, const Engine& engine, bool firstP
   sprites_.prepare(wants, firstPictures);
 }
 
-void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
+void Renderer::drawPlanned(Engine& engine, const Planned& p) {
+  switch (p.kind) {
+    case DrawKind::Sprite:
+      drawSprite(p);
+      break;
+    case DrawKind::Text:
+      drawTextMesh(p);
+      break;
+    case DrawKind::Particles:
+      drawParticles(engine, *p.particles);
+      break;
+  }
+}
+
+std::size_t Renderer::composeLayer(Engine& engine, const ViewRect& view) {
+  // How many frames each item has been drawn alike, by its place in the stack.
+  const std::size_t n = planned_.size();
+  still_.resize(n);
+  for (std::size_t i = 0; i < n; ++i)
+    still_[i] = i < previous_.size() && planned_[i].sameAs(previous_[i]) ? still_[i] + 1 : 0;
+  previous_ = planned_;
+  if (!layerOn_) {
+    layer_ = {};
+    layerOf_.clear();
+    return 0;
+  }
+  // The layer holds a bottom run of items, each drawn alike for a while: what is drawn over
+  // anything that moves stays live, so the stack keeps its order. Turned items and particles
+  // stay live too (the turned cache may change how a still one is drawn).
+  std::size_t settled = 0;
+  while (settled < n && still_[settled] >= kLayerSettleFrames && planned_[settled].kind != DrawKind::Particles &&
+         planned_[settled].upright())
+    ++settled;
+  bool valid = layer_.get() && layer_.w == view.w && layer_.h == view.h && layerOf_.size() <= n;
+  for (std::size_t i = 0; valid && i < layerOf_.size(); ++i) valid = planned_[i].sameAs(layerOf_[i]);
+  if (valid && settled <= layerOf_.size()) return layerOf_.size();
+  if (settled < kLayerMinItems) {
+    // Nothing worth a layer below what moves: one screenful less held.
+    layer_ = {};
+    layerOf_.clear();
+    return 0;
+  }
+  if (!layer_.get() || layer_.w != view.w || layer_.h != view.h) {
+    layer_ = {};
+    layer_.tex.reset(SDL_CreateTexture(host_.r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, view.w, view.h));
+    if (!layer_.tex) {
+      layerOf_.clear();
+      return 0;
+    }
+    layer_.w = view.w;
+    layer_.h = view.h;
+    layer_.opaque = true;
+    layer_.id = host_.newId();
+  }
+  // Drawn as the screen would be: over black, in the stage's own pixels.
+  if (SDL_SetRenderTarget(host_.r, layer_.get()) != 0) {
+    layer_ = {};
+    layerOf_.clear();
+    return 0;
+  }
+  SDL_SetRenderDrawColor(host_.r, 0, 0, 0, 255);
+  SDL_RenderClear(host_.r);
+  for (std::size_t i = 0; i < settled; ++i) drawPlanned(engine, planned_[i]);
+  SDL_SetRenderTarget(host_.r, nullptr);
+  SDL_RenderSetViewport(host_.r, nullptr);
+  layerOf_.assign(planned_.begin(), planned_.begin() + static_cast<std::ptrdiff_t>(settled));
+  ++host_.stats.layerMade;
+  return settled;
+}
+
+bool Renderer::Planned::sameAs(const Planned& o) const {
+  return kind == o.kind && texId == o.texId && color == o.color && flipX == o.flipX && textPx == o.textPx &&
+         std::equal(xy, xy + 8, o.xy);
+}
+
+void Renderer::Planned::setCorners(const SDL_FPoint* c) {
+  for (int i = 0; i < 4; ++i) {
+    xy[2 * i] = c[i].x;
+    xy[2 * i + 1] = c[i].y;
+  }
+}
+
+void Renderer::Planned::corners(SDL_FPoint* c) const {
+  for (int i = 0; i < 4; ++i) c[i] = {xy[2 * i], xy[2 * i + 1]};
+}
+
+bool Renderer::Planned::upright() const {
+  SDL_FPoint c[4];
+  corners(c);
+  return isUpright(c);
+}
+
+void Renderer::planSprite(Engine& engine, const SpriteRenderer& s, Planned& out) {
+  out.kind = DrawKind::Sprite;
   Affine m = s.gameObject().transform().worldMatrix();
   // An item picked up is drawn a little higher, with everything it carries; one not offered
   // yet answers a press with a little shake.
@@ -478,15 +578,26 @@ void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
     c[2] = {x1, y1};
     c[3] = {x0, y1};
   }
-  const bool upright = isUpright(c);
-  if (upright || !turned_.draw(*t, c, s.color(), s.flipX())) quad(*t, c, s.color(), s.flipX());
+  out.setCorners(c);
+  out.tex = t;
+  out.texId = t->id;
+  out.color = s.color();
+  out.flipX = s.flipX();
   ++host_.stats.sprites;
   host_.stats.spritePixels += static_cast<double>(needW) * needH;
 }
 
+void Renderer::drawSprite(const Planned& p) {
+  if (!p.tex) return;
+  SDL_FPoint c[4];
+  p.corners(c);
+  if (isUpright(c) || !turned_.draw(*p.tex, c, p.color, p.flipX)) quad(*p.tex, c, p.color, p.flipX);
+}
+
 // --- text --------------------------------------------------------------------------------
 
-void Renderer::drawTextMesh(const TextMesh& t) {
+void Renderer::planText(const TextMesh& t, Planned& out) {
+  out.kind = DrawKind::Text;
   const Affine m = t.gameObject().transform().worldMatrix();
   const float capPx = t.size * columnLength(m, 1) * ppu_;
   // Text taller than the largest texture cannot be rasterised, and is far bigger than the view.
@@ -504,6 +615,21 @@ void Renderer::drawTextMesh(const TextMesh& t) {
   SDL_FPoint c[4];
   corners(m, x0, top - h, x0 + w, top, c);
   if (!onScreenScale(c)) return;
+  out.setCorners(c);
+  out.text = &t;
+  out.textPx = px;
+  out.texId = tt->t.id;
+  ++host_.stats.texts;
+}
+
+void Renderer::drawTextMesh(const Planned& p) {
+  if (!p.text) return;
+  const TextMesh& t = *p.text;
+  // Asked again rather than kept: another size of the same text made since may have moved it.
+  const TextTexture* tt = texts_.get(t.text(), p.textPx, t.color, t.outline);
+  if (!tt) return;
+  SDL_FPoint c[4];
+  p.corners(c);
   // Upright text within a few percent of its texture's size (the cap height rounds to whole
   // pixels) is copied at that size: resampling it would cost more than the rest of the frame.
   const float tw = static_cast<float>(tt->t.w), th = static_cast<float>(tt->t.h);
@@ -520,7 +646,6 @@ void Renderer::drawTextMesh(const TextMesh& t) {
   } else if (isUpright(c) || !turned_.draw(tt->t, c, 0xffffffffu, false)) {
     quad(tt->t, c, 0xffffffffu, false);
   }
-  ++host_.stats.texts;
 }
 
 void Renderer::drawText(const std::string& text, float capPx, unsigned color, unsigned outline, float x,

@@ -6,6 +6,7 @@
 #include <deque>
 #include <cstdint>
 #include <filesystem>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -138,7 +139,7 @@ class SpriteCache {
   struct Sprite {
     bool failed = false;  // warned once; never retried
     Art art;
-    std::vector<Entry> entries;
+    std::list<Entry> entries;  // a list: a frame holds on to the textures it has drawn with
     std::vector<Candidate> candidates;  // exact sizes drawn in the last frames
     std::pair<int, int> lastSize{0, 0};
     std::uint64_t cropMade = 0;  // the frame that last made a cropped texture (0: none)

@@ -50,6 +50,8 @@ struct DrawStats {
   int turned = 0;           // turned sprites drawn turned into a texture, then copied upright
   int turnedMade = 0;       // textures made this frame to keep a turned sprite at its angle
   int turnedKept = 0;       // textures kept drawn turned, once the frame is done
+  int layerItems = 0;       // items copied from the layer of the still bottom of the stack
+  int layerMade = 0;        // the layer composed anew this frame
   int resampled = 0;        // sprites and texts drawn resampled (not at their texture's own size)
   double spritePixels = 0;  // area of the sprites drawn: the overdraw the frame pays for
 };
