@@ -134,12 +134,15 @@ void Renderer::draw(Engine& engine) {
     else if (p.kind == DrawKind::Text)
       planText(items[i].text(), p);
     else
-      p.particles = &items[i].particles();
+      planParticles(items[i].particles(), p);
   }
   const std::size_t live = composeLayer(engine, view);
   host_.stats.layerItems = static_cast<int>(live);
   if (framed) SDL_RenderSetViewport(host_.r, &stage);
-  if (live > 0) {
+  const bool redrawn = live > 0 && redrawChanged(engine, live);
+  if (redrawn) {
+    // Done: the rest of the stage shows what it showed.
+  } else if (live > 0) {
     // The still bottom of the stack, pixel for pixel: it covers the stage.
     SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
     const SDL_Rect all{0, 0, view.w, view.h};
@@ -153,7 +156,10 @@ void Renderer::draw(Engine& engine) {
     else
       SDL_RenderClear(host_.r);
   }
-  for (std::size_t i = live; i < planned_.size(); ++i) drawPlanned(engine, planned_[i]);
+  if (!redrawn)
+    for (std::size_t i = live; i < planned_.size(); ++i) drawPlanned(engine, planned_[i]);
+  previous_.swap(planned_);
+  wholeNext_ = false;
   // Overlays (the advert card) draw on the whole screen.
   if (framed) SDL_RenderSetViewport(host_.r, nullptr);
   const std::uint64_t idle = host_.frame > kIdleFrames ? host_.frame - kIdleFrames : 0;
@@ -476,7 +482,6 @@ std::size_t Renderer::composeLayer(Engine& engine, const ViewRect& view) {
   still_.resize(n);
   for (std::size_t i = 0; i < n; ++i)
     still_[i] = i < previous_.size() && planned_[i].sameAs(previous_[i]) ? still_[i] + 1 : 0;
-  previous_ = planned_;
   if (!layerOn_) {
     layer_ = {};
     layerOf_.clear();
@@ -526,8 +531,70 @@ std::size_t Renderer::composeLayer(Engine& engine, const ViewRect& view) {
   return settled;
 }
 
+void Renderer::setBounds(Planned& p, float margin) const {
+  float left = p.xy[0], right = p.xy[0], top = p.xy[1], bottom = p.xy[1];
+  for (int i = 1; i < 4; ++i) {
+    left = std::min(left, p.xy[2 * i]);
+    right = std::max(right, p.xy[2 * i]);
+    top = std::min(top, p.xy[2 * i + 1]);
+    bottom = std::max(bottom, p.xy[2 * i + 1]);
+  }
+  const float W = 2 * halfW_, H = 2 * halfH_;
+  p.x0 = pixels(std::clamp(std::floor(left - margin), 0.0f, W));
+  p.x1 = pixels(std::clamp(std::ceil(right + margin), 0.0f, W));
+  p.y0 = pixels(std::clamp(std::floor(top - margin), 0.0f, H));
+  p.y1 = pixels(std::clamp(std::ceil(bottom + margin), 0.0f, H));
+}
+
+bool Renderer::redrawChanged(Engine& engine, std::size_t layered) {
+  // The target shows last frame's picture only if nothing else drew on it since and the
+  // layer under it is the one it was drawn over.
+  if (wholeNext_ || host_.stats.layerMade > 0) return false;
+  const std::size_t n = planned_.size(), before = previous_.size();
+  dirty_.clear();
+  double area = 0;
+  auto add = [&](Dirty d) {
+    if (d.x1 <= d.x0 || d.y1 <= d.y0) return;
+    dirty_.push_back(d);
+    area += static_cast<double>(d.x1 - d.x0) * (d.y1 - d.y0);
+  };
+  auto box = [](const Planned& p) { return p.x1 > p.x0 && p.y1 > p.y0; };
+  for (std::size_t i = layered; i < std::max(n, before); ++i) {
+    if (i < n && i < before && planned_[i].sameAs(previous_[i])) continue;
+    const Planned* now = i < n && box(planned_[i]) ? &planned_[i] : nullptr;
+    const Planned* was = i < before && box(previous_[i]) ? &previous_[i] : nullptr;
+    if (now && was) {
+      // Where it was and where it is, as one place: a pulse or a small move overlaps itself.
+      add({std::min(now->x0, was->x0), std::min(now->y0, was->y0), std::max(now->x1, was->x1),
+           std::max(now->y1, was->y1)});
+    } else if (now || was) {
+      const Planned& p = now ? *now : *was;
+      add({p.x0, p.y0, p.x1, p.y1});
+    }
+  }
+  // Past a few places, or much of the stage, drawing it all is as cheap.
+  const double stage = 4.0 * static_cast<double>(halfW_) * halfH_;
+  if (dirty_.size() > kMaxDirty || area > 0.4 * stage) return false;
+  // Each place: the layer there, then every live item over it, in order. Places that overlap
+  // are each drawn whole, so the overlap ends up right whichever is drawn last.
+  for (const Dirty& d : dirty_) {
+    const SDL_Rect r{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0};
+    SDL_RenderSetClipRect(host_.r, &r);
+    SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(host_.r, layer_.get(), &r, &r);
+    for (std::size_t i = layered; i < n; ++i) {
+      const Planned& p = planned_[i];
+      if (p.x1 > d.x0 && p.x0 < d.x1 && p.y1 > d.y0 && p.y0 < d.y1) drawPlanned(engine, p);
+    }
+  }
+  SDL_RenderSetClipRect(host_.r, nullptr);
+  host_.stats.redrawnPlaces = static_cast<int>(dirty_.size());
+  host_.stats.redrawnPixels = area;
+  return true;
+}
+
 bool Renderer::Planned::sameAs(const Planned& o) const {
-  return kind == o.kind && texId == o.texId && color == o.color && flipX == o.flipX && textPx == o.textPx &&
+  return kind == o.kind && kind != DrawKind::Particles && texId == o.texId && color == o.color && flipX == o.flipX && textPx == o.textPx &&
          std::equal(xy, xy + 8, o.xy);
 }
 
@@ -579,6 +646,7 @@ void Renderer::planSprite(Engine& engine, const SpriteRenderer& s, Planned& out)
     c[3] = {x0, y1};
   }
   out.setCorners(c);
+  setBounds(out, isUpright(c) ? 2.0f : 4.0f);
   out.tex = t;
   out.texId = t->id;
   out.color = s.color();
@@ -616,6 +684,8 @@ void Renderer::planText(const TextMesh& t, Planned& out) {
   corners(m, x0, top - h, x0 + w, top, c);
   if (!onScreenScale(c)) return;
   out.setCorners(c);
+  // The copy at the texture's own size may reach a few percent past the quad.
+  setBounds(out, 2.0f + 0.03f * std::max(std::abs(c[1].x - c[0].x), std::abs(c[3].y - c[0].y)));
   out.text = &t;
   out.textPx = px;
   out.texId = tt->t.id;
@@ -650,6 +720,7 @@ void Renderer::drawTextMesh(const Planned& p) {
 
 void Renderer::drawText(const std::string& text, float capPx, unsigned color, unsigned outline, float x,
                         float y, TextAlign align) {
+  wholeNext_ = true;  // over the stage: the next frame cannot keep what it shows
   if (text.empty() || !(capPx >= 1.5f && capPx <= static_cast<float>(host_.maxTexture))) return;
   const int px = static_cast<int>(std::lround(capPx));
   const TextTexture* tt = texts_.get(text, px, color, outline);
@@ -661,6 +732,7 @@ void Renderer::drawText(const std::string& text, float capPx, unsigned color, un
 }
 
 void Renderer::fillRect(float x, float y, float w, float h, unsigned rgba) {
+  wholeNext_ = true;
   const SDL_Color c = toColor(rgba);
   SDL_SetRenderDrawBlendMode(host_.r, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(host_.r, c.r, c.g, c.b, c.a);
@@ -669,6 +741,36 @@ void Renderer::fillRect(float x, float y, float w, float h, unsigned rgba) {
 }
 
 // --- particles ---------------------------------------------------------------------------
+
+void Renderer::planParticles(const ParticleEffect& e, Planned& out) {
+  out.kind = DrawKind::Particles;
+  out.particles = &e;
+  // Every dot within its largest size of where it is; a sprite's dots too.
+  const float half = std::max(e.settings.size, e.settings.endSize) * ppu_ * 0.5f + 2;
+  float left = 0, right = -1, top = 0, bottom = -1;
+  for (const Particle& q : e.particles()) {
+    const float cx = (q.pos.x - camX_) * ppu_ + halfW_, cy = -(q.pos.y - camY_) * ppu_ + halfH_;
+    if (right < left) {
+      left = right = cx;
+      top = bottom = cy;
+    }
+    left = std::min(left, cx);
+    right = std::max(right, cx);
+    top = std::min(top, cy);
+    bottom = std::max(bottom, cy);
+  }
+  if (right < left || !(half < kMaxScreen)) {
+    // Nothing (or nothing bounded): the whole stage.
+    out.x1 = pixels(2 * halfW_);
+    out.y1 = pixels(2 * halfH_);
+    return;
+  }
+  out.xy[0] = out.xy[6] = left;
+  out.xy[2] = out.xy[4] = right;
+  out.xy[1] = out.xy[3] = top;
+  out.xy[5] = out.xy[7] = bottom;
+  setBounds(out, half);
+}
 
 void Renderer::drawParticles(Engine& engine, const ParticleEffect& p) {
   const ParticleSettings& s = p.settings;

@@ -70,6 +70,9 @@ class Renderer {
   /// An item drawn alike for this many frames may go into the layer, once this many do.
   static constexpr int kLayerSettleFrames = 6;
   static constexpr std::size_t kLayerMinItems = 2;
+  /// Over the layer, the places where something changed are drawn again alone, up to this many
+  /// (and 40% of the stage); past that the whole stage is.
+  static constexpr std::size_t kMaxDirty = 12;
 
   /// Draws every active object's visible sprite, text and particles over a cleared target,
   /// with the engine's camera fitted to the target's pixel size. Does not present.
@@ -131,6 +134,7 @@ class Renderer {
     unsigned color = 0;
     bool flipX = false;
     float xy[8] = {};  // the corners, as drawSprite and quad take them (x, y each)
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the pixels it may touch, in the stage's own (x1 <= x0: none)
     void setCorners(const SDL_FPoint* c);
     void corners(SDL_FPoint* c) const;
     bool sameAs(const Planned& o) const;
@@ -138,12 +142,18 @@ class Renderer {
   };
   void planSprite(Engine& engine, const SpriteRenderer& s, Planned& out);
   void planText(const TextMesh& t, Planned& out);
+  void planParticles(const ParticleEffect& e, Planned& out);
   void drawSprite(const Planned& p);
   void drawTextMesh(const Planned& p);
   void drawPlanned(Engine& engine, const Planned& p);
   /// Keeps the layer of the frame's still bottom run (remade when any of it is drawn
   /// otherwise, or more of it has settled); returns how many items it holds (0: none).
   std::size_t composeLayer(Engine& engine, const ViewRect& view);
+  /// The pixels a planned item may touch: its corners' box and a margin, within the stage.
+  void setBounds(Planned& p, float margin) const;
+  /// With the layer as it was, only the parts of the stage where something live changed are
+  /// drawn again; false when the whole stage has to be.
+  bool redrawChanged(Engine& engine, std::size_t layered);
   void drawParticles(Engine& engine, const ParticleEffect& p);
   /// The sizes drawSprite asks the cache for, the part of it to make (none for mirrored art),
   /// the quad's corners `c`, and whether it would draw at all.
@@ -172,6 +182,11 @@ class Renderer {
   Texture layer_;
   std::vector<Planned> planned_, previous_, layerOf_;  // this frame, the last one, the layer's items
   std::vector<int> still_;  // frames each place in the stack has been drawn alike
+  bool wholeNext_ = true;  // the next frame draws the whole stage (something else drew on the target)
+  struct Dirty {
+    int x0, y0, x1, y1;
+  };
+  std::vector<Dirty> dirty_;
   std::vector<SDL_Vertex> verts_;
   std::vector<int> indices_;
 };

@@ -143,6 +143,10 @@ void SpriteCache::beginFrame() {
     const Texture* t =
         store(st, std::move(d.raster), job.bucket, job.exact, crop, job.prepared ? scene_ + 1 : scene_, false);
     if (job.prepared || !t) continue;
+    if (st.restless) {
+      st.entries.back().t.lastUsed = host_.frame;  // one of the steps it keeps coming back to
+      continue;
+    }
     // Not drawn yet: if this frame does not draw it either, the sprite has moved on and it goes.
     st.entries.back().t.lastUsed = 0;
     replaced_.push_back(job.sprite);
@@ -286,15 +290,31 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
         c->lastFrame = now;
         ++c->frames;
       }
-      if (c->frames >= kSteadyFrames && async_) {
+      bool own = c->frames >= kSteadyFrames;
+      if (own && st.restless) {
+        own = c->frames >= kCalmFrames;
+        if (own) st.restless = false;
+      }
+      if (own) {
+        std::erase_if(st.exactMade, [&](std::uint64_t f) { return f + kRestlessFrames < now; });
+        if (static_cast<int>(st.exactMade.size()) + 1 >= kRestlessSizes) {
+          st.restless = true;
+          st.exactMade.clear();
+          own = false;
+        }
+      }
+      if (!own) {
+      } else if (async_) {
         // Art with nothing to draw yet is being made by the worker already (asked below).
         if (nearest(st, needW, needH)) {
           st.candidates.erase(c);
+          st.exactMade.push_back(now);
           ask(sprite, st, 0, exact, {});
         }
-      } else if (c->frames >= kSteadyFrames && exactBudget_ > 0 && !overBudget()) {
+      } else if (exactBudget_ > 0 && !overBudget()) {
         --exactBudget_;
         st.candidates.erase(c);
+        st.exactMade.push_back(now);
         if (const Texture* t = rasterise(frame, sprite, st, 0, exact)) return t;
         if (st.failed) return nullptr;
       }
@@ -477,7 +497,7 @@ const Texture* SpriteCache::rasterise(Frame& frame, const std::string& sprite, S
   if (!surf) surf = rasteriseSurface(st.art, bucket, exact, crop);
   // A drawing that could not be cropped comes whole.
   if (surf && crop.w > 0 && (surf->w != crop.w || surf->h != crop.h)) crop = {};
-  const Texture* t = surf ? store(st, finish(std::move(surf)), bucket, exact, crop, scene_, true) : nullptr;
+  const Texture* t = surf ? store(st, finish(std::move(surf)), bucket, exact, crop, scene_, !st.restless) : nullptr;
   spent_ += seconds(start);
   if (!t) {
     st.failed = true;
