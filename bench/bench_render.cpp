@@ -261,7 +261,7 @@ void BM_DrawIdleMainMenu(benchmark::State& state) {
     game.frames(1);
     target.draw(*game.engine);
   }
-  int rasterised = 0, made = 0;
+  int rasterised = 0, made = 0, turnedMade = 0;
   double redrawn = 0;
   for (auto _ : state) {
     game.frames(1);
@@ -269,6 +269,7 @@ void BM_DrawIdleMainMenu(benchmark::State& state) {
     const auto& s = target.renderer().stats();
     rasterised += s.rasterised;
     made += s.layerMade;
+    turnedMade += s.turnedMade;
     redrawn += s.redrawnPlaces > 0 ? s.redrawnPixels : static_cast<double>(w) * h;
     benchmark::DoNotOptimize(target.pixel(w / 2, h / 2));
   }
@@ -276,6 +277,7 @@ void BM_DrawIdleMainMenu(benchmark::State& state) {
   state.counters["layered"] = s.layerItems;
   state.counters["layerMade"] = benchmark::Counter(made, benchmark::Counter::kAvgIterations);
   state.counters["rasterised"] = benchmark::Counter(rasterised, benchmark::Counter::kAvgIterations);
+  state.counters["turnedMade"] = benchmark::Counter(turnedMade, benchmark::Counter::kAvgIterations);
   state.counters["drawnShare"] =
       benchmark::Counter(redrawn / (static_cast<double>(w) * h), benchmark::Counter::kAvgIterations);
 }

@@ -505,7 +505,13 @@ std::size_t Renderer::composeLayer(Engine& engine, const ViewRect& view) {
   }
   if (!layer_.get() || layer_.w != view.w || layer_.h != view.h) {
     layer_ = {};
-    layer_.tex.reset(SDL_CreateTexture(host_.r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, view.w, view.h));
+    // In the window's own layout, its copy to the window is a plain copy of rows.
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    if (SDL_Window* window = SDL_RenderGetWindow(host_.r)) {
+      const Uint32 own = SDL_GetWindowPixelFormat(window);
+      if (own == SDL_PIXELFORMAT_RGB888 || own == SDL_PIXELFORMAT_ARGB8888) format = own;
+    }
+    layer_.tex.reset(SDL_CreateTexture(host_.r, format, SDL_TEXTUREACCESS_TARGET, view.w, view.h));
     if (!layer_.tex) {
       layerOf_.clear();
       return 0;
@@ -572,6 +578,22 @@ bool Renderer::redrawChanged(Engine& engine, std::size_t layered) {
       add({p.x0, p.y0, p.x1, p.y1});
     }
   }
+  // What SDL resamples it resamples differently when the clip cuts it: a place grows over
+  // every such item it touches, so each is drawn whole, as the whole stage would draw it.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (Dirty& d : dirty_) {
+      for (std::size_t i = layered; i < n; ++i) {
+        const Planned& p = planned_[i];
+        if (p.clipExact || !box(p) || !(p.x1 > d.x0 && p.x0 < d.x1 && p.y1 > d.y0 && p.y0 < d.y1)) continue;
+        if (p.x0 >= d.x0 && p.y0 >= d.y0 && p.x1 <= d.x1 && p.y1 <= d.y1) continue;
+        d = {std::min(d.x0, p.x0), std::min(d.y0, p.y0), std::max(d.x1, p.x1), std::max(d.y1, p.y1)};
+        grew = true;
+      }
+    }
+  }
+  area = 0;
+  for (const Dirty& d : dirty_) area += static_cast<double>(d.x1 - d.x0) * (d.y1 - d.y0);
   // Past a few places, or much of the stage, drawing it all is as cheap.
   const double stage = 4.0 * static_cast<double>(halfW_) * halfH_;
   if (dirty_.size() > kMaxDirty || area > 0.4 * stage) return false;
@@ -594,7 +616,8 @@ bool Renderer::redrawChanged(Engine& engine, std::size_t layered) {
 }
 
 bool Renderer::Planned::sameAs(const Planned& o) const {
-  return kind == o.kind && kind != DrawKind::Particles && texId == o.texId && color == o.color && flipX == o.flipX && textPx == o.textPx &&
+  // Particles, and turned items (the turned cache may draw a still one anew), always change.
+  return kind == o.kind && kind != DrawKind::Particles && upright() && texId == o.texId && color == o.color && flipX == o.flipX && textPx == o.textPx &&
          std::equal(xy, xy + 8, o.xy);
 }
 
@@ -645,8 +668,23 @@ void Renderer::planSprite(Engine& engine, const SpriteRenderer& s, Planned& out)
     c[2] = {x1, y1};
     c[3] = {x0, y1};
   }
+  if (host_.software && t->crop.w == 0 && isUpright(c) && c[1].x > c[0].x && c[3].y > c[0].y) {
+    // Within a step of its texture's size (a pulse drawn from its steps) it is copied at that
+    // size about its centre: resampling costs several times a copy.
+    const float w = c[1].x - c[0].x, h = c[3].y - c[0].y, tw = static_cast<float>(t->w), th = static_cast<float>(t->h);
+    if (std::abs(w / tw - 1) <= kSnapShare && std::abs(h / th - 1) <= kSnapShare) {
+      const float x0 = std::round((c[0].x + c[1].x - tw) / 2), y0 = std::round((c[0].y + c[3].y - th) / 2);
+      c[0] = {x0, y0};
+      c[1] = {x0 + tw, y0};
+      c[2] = {x0 + tw, y0 + th};
+      c[3] = {x0, y0 + th};
+    }
+  }
   out.setCorners(c);
   setBounds(out, isUpright(c) ? 2.0f : 4.0f);
+  // Copied pixel for pixel by quad(): the same pixels whatever the clip.
+  out.clipExact = host_.software && isUpright(c) && !s.flipX() && c[1].x > c[0].x && c[3].y > c[0].y &&
+                  std::lround(c[1].x - c[0].x) == t->w && std::lround(c[3].y - c[0].y) == t->h;
   out.tex = t;
   out.texId = t->id;
   out.color = s.color();
@@ -688,6 +726,10 @@ void Renderer::planText(const TextMesh& t, Planned& out) {
   setBounds(out, 2.0f + 0.03f * std::max(std::abs(c[1].x - c[0].x), std::abs(c[3].y - c[0].y)));
   out.text = &t;
   out.textPx = px;
+  // Copied at its texture's size by drawTextMesh.
+  const float tw = static_cast<float>(tt->t.w), th = static_cast<float>(tt->t.h);
+  out.clipExact = host_.software && isUpright(c) && std::abs((c[1].x - c[0].x) / tw - 1) < 0.03f &&
+                  std::abs((c[3].y - c[0].y) / th - 1) < 0.03f;
   out.texId = tt->t.id;
   ++host_.stats.texts;
 }

@@ -73,6 +73,8 @@ class Renderer {
   /// Over the layer, the places where something changed are drawn again alone, up to this many
   /// (and 40% of the stage); past that the whole stage is.
   static constexpr std::size_t kMaxDirty = 12;
+  /// Upright art drawn within this share of its texture's size is copied at the texture's size.
+  static constexpr float kSnapShare = 0.015f;
 
   /// Draws every active object's visible sprite, text and particles over a cleared target,
   /// with the engine's camera fitted to the target's pixel size. Does not present.
@@ -133,6 +135,7 @@ class Renderer {
     int textPx = 0;
     unsigned color = 0;
     bool flipX = false;
+    bool clipExact = false;  // drawn pixel for pixel: a clip cuts it without changing a pixel
     float xy[8] = {};  // the corners, as drawSprite and quad take them (x, y each)
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the pixels it may touch, in the stage's own (x1 <= x0: none)
     void setCorners(const SDL_FPoint* c);

@@ -73,6 +73,16 @@ SurfaceHandle drawPart(const std::string& part, Crop crop) {
   return surf;
 }
 
+// The size of its own a pulsing sprite drawn at `exact` is drawn with: sizes in steps of
+// kPulseStep, so a pulse of a few percent needs only a few.
+constexpr double kPulseStep = 1.024;
+std::pair<int, int> pulseStep(std::pair<int, int> exact) {
+  const double k = std::round(std::log(static_cast<double>(exact.first)) / std::log(kPulseStep));
+  const int w = std::max(1, static_cast<int>(std::lround(std::pow(kPulseStep, k))));
+  const int h = std::max(1, static_cast<int>(std::lround(static_cast<double>(exact.second) * w / exact.first)));
+  return {w, h};
+}
+
 // Width in pixels of a drawing made at a quarter-octave step.
 int widthAt(float nativeW, int bucket) {
   return std::max(1, static_cast<int>(std::ceil(nativeW * std::exp2(static_cast<float>(bucket) / kStepsPerOctave) - 1e-3f)));
@@ -296,26 +306,39 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
         if (own) st.restless = false;
       }
       if (own) {
-        std::erase_if(st.exactMade, [&](std::uint64_t f) { return f + kRestlessFrames < now; });
+        std::erase_if(st.exactMade, [&](const auto& m) { return m.first + kRestlessFrames < now || m.second == exact; });
         if (static_cast<int>(st.exactMade.size()) + 1 >= kRestlessSizes) {
           st.restless = true;
           st.exactMade.clear();
           own = false;
         }
       }
-      if (!own) {
-      } else if (async_) {
+      if (own && async_) {
         // Art with nothing to draw yet is being made by the worker already (asked below).
         if (nearest(st, needW, needH)) {
           st.candidates.erase(c);
-          st.exactMade.push_back(now);
+          st.exactMade.push_back({now, exact});
           ask(sprite, st, 0, exact, {});
         }
-      } else if (exactBudget_ > 0 && !overBudget()) {
+      } else if (own && exactBudget_ > 0 && !overBudget()) {
         --exactBudget_;
         st.candidates.erase(c);
-        st.exactMade.push_back(now);
+        st.exactMade.push_back({now, exact});
         if (const Texture* t = rasterise(frame, sprite, st, 0, exact)) return t;
+        if (st.failed) return nullptr;
+      }
+    }
+    if (st.restless) {
+      // A pulse: drawn from a few sizes of its own, each within half a step of the size it
+      // is drawn at (the renderer copies them at their own size), kept, never made again.
+      const std::pair<int, int> step = pulseStep(exact);
+      for (auto& e : st.entries)
+        if (e.exact == step && e.t.crop.w == 0) return use(e);
+      if (async_) {
+        if (nearest(st, needW, needH)) ask(sprite, st, 0, step, {});
+      } else if (exactBudget_ > 0 && !overBudget()) {
+        --exactBudget_;
+        if (const Texture* t = rasterise(frame, sprite, st, 0, step)) return t;
         if (st.failed) return nullptr;
       }
     }

@@ -149,7 +149,7 @@ class SpriteCache {
     std::vector<Candidate> candidates;  // exact sizes drawn in the last frames
     std::pair<int, int> lastSize{0, 0};
     std::uint64_t cropMade = 0;  // the frame that last made a cropped texture (0: none)
-    std::vector<std::uint64_t> exactMade;  // frames that gave it a size of its own, lately
+    std::vector<std::pair<std::uint64_t, std::pair<int, int>>> exactMade;  // sizes of its own given lately, and when
     bool restless = false;  // its size keeps changing (a pulse): drawn from its steps only
   };
   struct Job {

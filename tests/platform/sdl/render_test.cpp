@@ -10,10 +10,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/options.hpp"
+#include "app/script.hpp"
+#include "app/setup.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/core/errors.hpp"
 #include "platform/sdl/adcard.hpp"
@@ -574,6 +578,127 @@ TEST_F(RenderTest, ABackdropLargerThanTheScreenIsCopiedPixelForPixelAtEveryPhone
     EXPECT_GT(checked, w * h / 20) << what;
     EXPECT_EQ(wrong, 0) << what;
   }
+}
+
+TEST_F(RenderTest, TheLayerDrawsTheSamePictureAndIsRemadeOnlyWhenSomethingStillChanges) {
+  // Beside the renderer with its layer, one drawing every item every frame: each frame's
+  // pictures must be the same, pixel for pixel, whatever changes.
+  OffscreenRenderer plain(*assets_, Settings{}, kWidth, kSize);
+  plain.renderer().setLayer(false);
+  sprite("Background", "wall");
+  GameObject& red = sprite("r", "red", {0, 1}, 1);
+  GameObject& label = engine_->create("label");
+  label.transform().setLocalPosition({0, 2.5f, 0});
+  auto text = label.add<TextMesh>();
+  text->setText("Still");
+  text->size = 0.4f;
+  text->order = 1;
+  GameObject& blue = sprite("b", "blue", {0, -1}, 2);
+  GameObject& stick = sprite("s", "stick", {0, 0}, 3);  // moves every frame
+  sprite("g", "glass", {0.3f, 0}, 4);                   // still, but over what moves: live
+  float x = -1;
+  int made = 0;
+  auto frame = [&](const std::string& what) {
+    x += 0.05f;
+    if (x > 1) x = -1;
+    stick.transform().setLocalPosition({x, 0, 0});
+    engine_->step(1.0f / 60.0f);
+    drawFrame();
+    plain.draw(*engine_);
+    EXPECT_TRUE(target_->samePicture(plain)) << what;
+    made += target_->renderer().stats().layerMade;
+    return target_->renderer().stats();
+  };
+  // Its art settles at its own sizes in the first frames; then the layer is made, once.
+  for (int i = 0; i < 20; ++i) frame("settling");
+  EXPECT_EQ(made, 1);
+  const auto settled = frame("settled");
+  EXPECT_EQ(settled.layerItems, 4);  // the backdrop, red, the text, blue; not the glass over the stick
+  EXPECT_GT(settled.redrawnPlaces, 0);  // only where the stick was and is
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"moved", [&] { red.transform().setLocalPosition({0.2f, 1, 0}); }},
+      {"scaled", [&] { red.transform().setLocalScale({1.2f, 1.2f, 1}); }},
+      {"tinted", [&] { red.get<SpriteRenderer>().setColor(0xffffff80u); }},
+      {"new sprite", [&] { red.get<SpriteRenderer>().setSprite("blue"); }},
+      {"hidden", [&] { blue.get<SpriteRenderer>().setVisible(false); }},
+      {"shown", [&] { blue.get<SpriteRenderer>().setVisible(true); }},
+      {"inactive", [&] { blue.setActive(false); }},
+      {"active", [&] { blue.setActive(true); }},
+      {"new text", [&] { text->setText("Changed"); }},
+      {"shaken", [&] { engine_->shake(blue); }},
+      {"camera", [&] { engine_->camera().position.x = 0.25f; }},
+  };
+  for (const Change& c : changes) {
+    made = 0;
+    for (int i = 0; i < 20; ++i) frame(std::string("before ") + c.what);
+    EXPECT_EQ(made, 0) << "nothing still changed before " << c.what;
+    c.apply();
+    for (int i = 0; i < 60; ++i) frame(c.what);
+    EXPECT_GE(made, 1) << c.what;
+    EXPECT_LE(made, 2) << c.what;  // once settled again (a shake: through and after it)
+  }
+}
+
+TEST(RendererLayer, APlayDrawsTheSamePictureWithTheLayerAsWithout) {
+  // The main menu idle, its Play to the loading screen and station 1, and station 1 played by
+  // its script: every frame with the layer and without, on a phone and on a framed screen.
+  struct Run {
+    const char* scene;
+    std::string script;
+    int w, h;
+  };
+  const fs::path dir = fs::temp_directory_path() / ("snack_layer_test_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "menu.play") << "wait 2\ntap Play\nwait 6\n";
+  const Run runs[] = {
+      {"MainMenu", (dir / "menu.play").string(), 180, 320},
+      {"Scene1", SNACK_SOURCE_DIR "/assets/plays/Scene1.play", 180, 320},
+      {"Scene1", SNACK_SOURCE_DIR "/assets/plays/Scene1.play", 320, 240},
+  };
+  for (const Run& run : runs) {
+    const std::string what = std::string(run.scene) + " at " + std::to_string(run.w) + "x" + std::to_string(run.h);
+    Options options;
+    options.headless = true;
+    options.scene = run.scene;
+    options.script = run.script;
+    options.assets = SNACK_SOURCE_DIR "/assets";
+    options.dataDir = dir / "data";
+    GameSetup setup;
+    prepareGame(options, setup);
+    RunEngine engineRun(options);
+    MemoryStoredInts prefs;
+    Engine::Services services;
+    services.prefs = &prefs;
+    Engine& engine = engineRun.start(setup, services);
+    engine.camera().viewportW = run.w;
+    engine.camera().viewportH = run.h;
+    startGame(options, setup, engine);
+    ScriptRunner runner(engine, std::move(*setup.script), options.frameTime(), [](const std::string&) {});
+    OffscreenRenderer layered(setup.assets, Settings{}, run.w, run.h), plain(setup.assets, Settings{}, run.w, run.h);
+    plain.renderer().setLayer(false);
+    int frames = 0, withLayer = 0, made = 0, differ = 0;
+    // Screenshot-size runs are short: the play up to 20 s is every kind of change it makes.
+    while (engine.time() < 20 && runner.stepFrame()) {
+      layered.draw(engine);
+      plain.draw(engine);
+      if (!layered.samePicture(plain) && ++differ <= 3)
+        ADD_FAILURE() << what << ": the pictures differ at " << engine.time() << " s";
+      ++frames;
+      withLayer += layered.renderer().stats().layerItems > 0;
+      made += layered.renderer().stats().layerMade;
+    }
+    EXPECT_EQ(differ, 0) << what;
+    EXPECT_GT(withLayer, frames / 2) << what;  // most frames copy their still bottom
+    EXPECT_LT(made, frames / 10) << what;      // and make it seldom
+    engineRun.stop();
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 TEST_F(RenderTest, AdvertCardCoversTheGameAndItsCloseComesAfterFiveSeconds) {
