@@ -63,6 +63,9 @@ class Renderer {
   std::size_t spriteTextures(const std::string& sprite) const { return sprites_.textures(sprite); }
   std::size_t spriteBytes() const { return sprites_.bytes(); }
   std::size_t textBytes() const { return texts_.bytes(); }
+  std::size_t turnedBytes() const { return turned_.bytes(); }
+  /// The layer of the still bottom of the stack, while there is one.
+  std::size_t layerBytes() const { return layer_.get() ? layer_.bytes() : 0; }
 
   /// Whether the still bottom of the stack is composed once into a layer and copied (on by
   /// default; off, every item is drawn every frame: the same picture).
