@@ -169,8 +169,10 @@ void SpriteCache::endFrame() {
   for (const std::string& name : replaced_) {
     auto it = sprites_.find(name);
     if (it == sprites_.end()) continue;
-    std::erase_if(it->second.entries, [&](Entry& e) {
+    Sprite& st = it->second;
+    std::erase_if(st.entries, [&](Entry& e) {
       if (e.t.lastUsed >= host_.frame) return false;
+      if (e.exact.first > 0) st.replacedAt.push_back(host_.frame);
       drop(e.t);
       return true;
     });
@@ -306,10 +308,10 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
         if (own) st.restless = false;
       }
       if (own) {
-        std::erase_if(st.exactMade, [&](const auto& m) { return m.first + kRestlessFrames < now || m.second == exact; });
-        if (static_cast<int>(st.exactMade.size()) + 1 >= kRestlessSizes) {
+        std::erase_if(st.replacedAt, [&](std::uint64_t f) { return f + kRestlessFrames < now; });
+        if (static_cast<int>(st.replacedAt.size()) >= kRestlessSizes) {
           st.restless = true;
-          st.exactMade.clear();
+          st.replacedAt.clear();
           own = false;
         }
       }
@@ -317,13 +319,11 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
         // Art with nothing to draw yet is being made by the worker already (asked below).
         if (nearest(st, needW, needH)) {
           st.candidates.erase(c);
-          st.exactMade.push_back({now, exact});
           ask(sprite, st, 0, exact, {});
         }
       } else if (own && exactBudget_ > 0 && !overBudget()) {
         --exactBudget_;
         st.candidates.erase(c);
-        st.exactMade.push_back({now, exact});
         if (const Texture* t = rasterise(frame, sprite, st, 0, exact)) return t;
         if (st.failed) return nullptr;
       }
@@ -497,6 +497,7 @@ const Texture* SpriteCache::store(Sprite& st, Raster raster, int bucket, std::pa
     // size held (or an earlier size) goes, unless this frame drew it too.
     std::erase_if(st.entries, [&](Entry& e) {
       if (e.t.lastUsed >= host_.frame) return false;
+      if (e.exact.first > 0) st.replacedAt.push_back(host_.frame);
       drop(e.t);
       return true;
     });

@@ -41,10 +41,11 @@ class SpriteCache {
   /// at most kExactPerFrame such textures are made in one frame, so a new scene never stalls.
   static constexpr int kSteadyFrames = 3;
   static constexpr int kExactPerFrame = 16;
-  /// A sprite given kRestlessSizes sizes of its own within kRestlessFrames (a button that
-  /// pulses, held a moment at each end) gets no more until a size holds kCalmFrames: it is
-  /// drawn from its quarter-octave steps, which it keeps, rather than rasterised at each end.
-  static constexpr int kRestlessSizes = 3;
+  /// A sprite whose size of its own gave way to another kRestlessSizes times within
+  /// kRestlessFrames (a button that pulses, held a moment at each end) gets no more until a
+  /// size holds kCalmFrames: it is drawn from a few kept sizes (pulse steps) instead of being
+  /// rasterised at each end. Many sizes drawn at once (one art at many sizes) replace nothing.
+  static constexpr int kRestlessSizes = 2;
   static constexpr std::uint64_t kRestlessFrames = 120;
   static constexpr int kCalmFrames = 60;
   /// Art drawn for the first time at up to this many pixels is made whole at once even with
@@ -149,7 +150,7 @@ class SpriteCache {
     std::vector<Candidate> candidates;  // exact sizes drawn in the last frames
     std::pair<int, int> lastSize{0, 0};
     std::uint64_t cropMade = 0;  // the frame that last made a cropped texture (0: none)
-    std::vector<std::pair<std::uint64_t, std::pair<int, int>>> exactMade;  // sizes of its own given lately, and when
+    std::vector<std::uint64_t> replacedAt;  // frames that dropped a size of its own for another, lately
     bool restless = false;  // its size keeps changing (a pulse): drawn from its steps only
   };
   struct Job {
