@@ -701,6 +701,45 @@ TEST(RendererLayer, APlayDrawsTheSamePictureWithTheLayerAsWithout) {
   fs::remove_all(dir, ec);
 }
 
+TEST(RendererLayer, ThePulsingPlayButtonIsDrawnFromAFewSizesMadeOnce) {
+  // The main menu's Play button pulses for as long as the menu shows: its sizes are made in
+  // its first pulses and kept, never made again at each end of the pulse.
+  const fs::path dir = fs::temp_directory_path() / ("snack_pulse_test_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "idle.play") << "wait 12\n";
+  Options options;
+  options.headless = true;
+  options.scene = "MainMenu";
+  options.script = dir / "idle.play";
+  options.assets = SNACK_SOURCE_DIR "/assets";
+  options.dataDir = dir / "data";
+  options.screenWidth = 540;
+  options.screenHeight = 960;
+  GameSetup setup;
+  prepareGame(options, setup);
+  RunEngine engineRun(options);
+  MemoryStoredInts prefs;
+  Engine::Services services;
+  services.prefs = &prefs;
+  Engine& engine = engineRun.start(setup, services);
+  startGame(options, setup, engine);
+  ScriptRunner runner(engine, std::move(*setup.script), options.frameTime(), [](const std::string&) {});
+  OffscreenRenderer target(setup.assets, Settings{}, 540, 960);
+  int early = 0, late = 0;
+  std::size_t most = 0;
+  while (runner.stepFrame()) {
+    target.draw(engine);
+    (engine.time() < 4 ? early : late) += target.renderer().stats().rasterised;
+    most = std::max(most, target.renderer().spriteTextures("btn_play"));
+  }
+  EXPECT_EQ(late, 0);  // eight seconds, sixteen pulses: nothing made
+  EXPECT_LE(most, 6u);
+  EXPECT_LE(early, 30);  // the menu's art, then the pulse's few sizes
+  engineRun.stop();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
 TEST_F(RenderTest, AdvertCardCoversTheGameAndItsCloseComesAfterFiveSeconds) {
   sprite("r", "red");
   SimulatedAdSdk ads(AdMode::Ready);  // not the engine's: nothing takes the advert away
