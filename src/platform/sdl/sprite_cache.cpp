@@ -155,6 +155,7 @@ void SpriteCache::beginFrame() {
     if (job.prepared || !t) continue;
     if (st.restless) {
       st.entries.back().t.lastUsed = host_.frame;  // one of the steps it keeps coming back to
+      keepFewSteps(st);
       continue;
     }
     // Not drawn yet: if this frame does not draw it either, the sprite has moved on and it goes.
@@ -338,7 +339,10 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
         if (nearest(st, needW, needH)) ask(sprite, st, 0, step, {});
       } else if (exactBudget_ > 0 && !overBudget()) {
         --exactBudget_;
-        if (const Texture* t = rasterise(frame, sprite, st, 0, step)) return t;
+        if (const Texture* t = rasterise(frame, sprite, st, 0, step)) {
+          keepFewSteps(st);
+          return t;
+        }
         if (st.failed) return nullptr;
       }
     }
@@ -375,6 +379,23 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
     return nullptr;
   }
   return rasterise(frame, sprite, st, firstBucket, firstExact);
+}
+
+void SpriteCache::keepFewSteps(Sprite& st) {
+  // A sprite growing through a long range would keep a step for every few percent of it: only
+  // the ones drawn last stay (the newest was just made, so it is among them).
+  for (;;) {
+    Entry* oldest = nullptr;
+    int own = 0;
+    for (auto& e : st.entries) {
+      if (e.exact.first == 0 || e.t.crop.w > 0) continue;
+      ++own;
+      if (e.t.lastUsed < host_.frame && (!oldest || e.t.lastUsed < oldest->t.lastUsed)) oldest = &e;
+    }
+    if (own <= kPulseSizes || !oldest) return;
+    drop(oldest->t);
+    st.entries.remove_if([&](const Entry& e) { return &e == oldest; });
+  }
 }
 
 SpriteCache::Entry* SpriteCache::nearest(Sprite& st, float needW, float needH) {

@@ -48,6 +48,8 @@ class SpriteCache {
   static constexpr int kRestlessSizes = 2;
   static constexpr std::uint64_t kRestlessFrames = 120;
   static constexpr int kCalmFrames = 60;
+  /// Pulse steps a restless sprite keeps at most (the ones drawn last).
+  static constexpr int kPulseSizes = 6;
   /// Art drawn for the first time at up to this many pixels is made whole at once even with
   /// setAsync (a millisecond or two); larger art gets a small picture first.
   static constexpr float kQuickPixels = 256.0f * 256.0f;
@@ -192,6 +194,8 @@ class SpriteCache {
   bool overBudget() const { return budget_ > 0 && spent_ >= budget_; }
   /// The sprite's whole (uncropped) texture nearest in size to the one it needs, if any.
   Entry* nearest(Sprite& st, float needW, float needH);
+  /// Drops a restless sprite's least recently drawn pulse steps past kPulseSizes.
+  void keepFewSteps(Sprite& st);
   /// Asks the worker for a size of a sprite drawn now; the frame draws with what it has.
   void ask(const std::string& sprite, const Sprite& st, int bucket, std::pair<int, int> exact, Crop crop);
   void startWorker();
