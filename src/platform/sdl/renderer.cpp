@@ -124,9 +124,31 @@ void Renderer::draw(Engine& engine) {
   }
   // The scene draws in the stage's part of the screen only: SDL cuts everything to it.
   const SDL_Rect stage{view.x, view.y, view.w, view.h};
+  planned_.resize(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    Planned& p = planned_[i];
+    p = {};
+    p.kind = items[i].rank.kind;
+    if (p.kind == DrawKind::Sprite)
+      planSprite(engine, items[i].sprite(), p);
+    else if (p.kind == DrawKind::Text)
+      planText(items[i].text(), p);
+    else
+      planParticles(items[i].particles(), p);
+  }
+  const std::size_t live = composeLayer(engine, view);
+  host_.stats.layerItems = static_cast<int>(live);
   if (framed) SDL_RenderSetViewport(host_.r, &stage);
-  // Clearing a phone-sized target costs as much as a sprite: skip it under opaque full-screen art.
-  if (!backdrop || !coversTarget(*backdrop)) {
+  const bool redrawn = live > 0 && redrawChanged(engine, live);
+  if (redrawn) {
+    // Done: the rest of the stage shows what it showed.
+  } else if (live > 0) {
+    // The still bottom of the stack, pixel for pixel: it covers the stage.
+    SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
+    const SDL_Rect all{0, 0, view.w, view.h};
+    SDL_RenderCopy(host_.r, layer_.get(), nullptr, &all);
+  } else if (!backdrop || !coversTarget(*backdrop)) {
+    // Clearing a phone-sized target costs as much as a sprite: skipped under opaque full-screen art.
     SDL_SetRenderDrawColor(host_.r, 0, 0, 0, 255);
     // A clear would wipe the frame too; the stage alone is filled then.
     if (framed)
@@ -134,19 +156,10 @@ void Renderer::draw(Engine& engine) {
     else
       SDL_RenderClear(host_.r);
   }
-  for (const DrawItem& it : items) {
-    switch (it.rank.kind) {
-      case DrawKind::Sprite:
-        drawSprite(engine, it.sprite());
-        break;
-      case DrawKind::Text:
-        drawTextMesh(it.text());
-        break;
-      case DrawKind::Particles:
-        drawParticles(engine, it.particles());
-        break;
-    }
-  }
+  if (!redrawn)
+    for (std::size_t i = live; i < planned_.size(); ++i) drawPlanned(engine, planned_[i]);
+  previous_.swap(planned_);
+  wholeNext_ = false;
   // Overlays (the advert card) draw on the whole screen.
   if (framed) SDL_RenderSetViewport(host_.r, nullptr);
   const std::uint64_t idle = host_.frame > kIdleFrames ? host_.frame - kIdleFrames : 0;
@@ -279,10 +292,23 @@ void Renderer::quad(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool
     return;
   }
   SDL_SetTextureBlendMode(tex.get(), tex.opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  float u0 = flipX ? 1.0f : 0.0f, u1 = flipX ? 0.0f : 1.0f, v0 = 0, v1 = 1;
-  SDL_FPoint q[4] = {c[0], c[1], c[2], c[3]};
   const bool upright = isUpright(c);
   const float qw = std::abs(c[1].x - c[0].x), qh = std::abs(c[3].y - c[0].y);
+  const bool scaled = std::lround(qw) != tex.w || std::lround(qh) != tex.h;
+  if (host_.software && upright && !scaled && !flipX && c[1].x > c[0].x && c[3].y > c[0].y) {
+    // Art at its own size is copied pixel for pixel, at the nearest whole pixel: SDL would
+    // resample a quad a fraction of a pixel off its texture's size.
+    SDL_SetTextureColorMod(tex.get(), col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(tex.get(), col.a);
+    const SDL_Rect dst{static_cast<int>(std::lround(c[0].x)), static_cast<int>(std::lround(c[0].y)), tex.w, tex.h};
+    SDL_RenderCopy(host_.r, tex.get(), nullptr, &dst);
+    SDL_SetTextureColorMod(tex.get(), 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex.get(), 255);
+    return;
+  }
+  ++host_.stats.resampled;
+  float u0 = flipX ? 1.0f : 0.0f, u1 = flipX ? 0.0f : 1.0f, v0 = 0, v1 = 1;
+  SDL_FPoint q[4] = {c[0], c[1], c[2], c[3]};
   // A stand-in magnified twice or more (a first small picture, art capped in size) is scaled
   // by nearest pixel: for the few frames it shows, linear filtering a screenful costs a frame.
   SDL_SetTextureScaleMode(tex.get(), upright && qw >= 2.0f * static_cast<float>(tex.w) &&
@@ -301,7 +327,6 @@ void Renderer::quad(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool
     tb = std::min(1.0f, t1);
   };
   const float W = 2 * halfW_, H = 2 * halfH_;
-  const bool scaled = std::lround(qw) != tex.w || std::lround(qh) != tex.h;
   if (upright && scaled &&
       (std::min(c[0].x, c[1].x) < 0 || std::max(c[0].x, c[1].x) > W || std::min(c[0].y, c[3].y) < 0 ||
        std::max(c[0].y, c[3].y) > H)) {
@@ -384,18 +409,18 @@ bool Renderer::spriteNeeds(const Affine& m, Vec3 size, Vec3 p, bool flipX, float
   exact = {0, 0};
   crop = {};
   if (!(host_.software && isUpright(c))) return true;
-  exact = {pixels(std::abs(c[1].x - c[0].x)), pixels(std::abs(c[3].y - c[0].y))};
+  // Rounded, so the texture is the quad's size to the pixel and quad() copies it as it is.
+  exact = {pixels(std::round(std::abs(c[1].x - c[0].x))), pixels(std::round(std::abs(c[3].y - c[0].y)))};
   // Art with more pixels than the screen (a backdrop made for every screen shape) is made
-  // only as far as it shows: the part on screen, at its drawn size (mirrored art whole).
+  // only as far as it shows: the part on screen, at its drawn size (mirrored art whole). The
+  // part is counted from the quad's corner at a whole pixel, so it lands on whole pixels too
+  // (drawSprite draws it there): a copy, never a resampling of a screenful.
   const float W = 2 * halfW_, H = 2 * halfH_;
   if (!flipX && static_cast<float>(exact.first) * static_cast<float>(exact.second) > W * H && c[1].x > c[0].x &&
       c[3].y > c[0].y) {
-    const float sx = static_cast<float>(exact.first) / (c[1].x - c[0].x);
-    const float sy = static_cast<float>(exact.second) / (c[3].y - c[0].y);
-    const int x0 = std::clamp(static_cast<int>(std::floor((0 - c[0].x) * sx)), 0, exact.first);
-    const int x1 = std::clamp(static_cast<int>(std::ceil((W - c[0].x) * sx)), 0, exact.first);
-    const int y0 = std::clamp(static_cast<int>(std::floor((0 - c[0].y) * sy)), 0, exact.second);
-    const int y1 = std::clamp(static_cast<int>(std::ceil((H - c[0].y) * sy)), 0, exact.second);
+    const int left = pixels(std::round(c[0].x)), top = pixels(std::round(c[0].y));
+    const int x0 = std::clamp(-left, 0, exact.first), x1 = std::clamp(pixels(W) - left, 0, exact.first);
+    const int y0 = std::clamp(-top, 0, exact.second), y1 = std::clamp(pixels(H) - top, 0, exact.second);
     if (x1 <= x0 || y1 <= y0) return false;  // wholly off screen
     if (x1 - x0 < exact.first || y1 - y0 < exact.second) crop = {x0, y0, x1 - x0, y1 - y0};
   }
@@ -437,7 +462,184 @@ void Renderer::prepare(const SceneData& scene, const Engine& engine, bool firstP
   sprites_.prepare(wants, firstPictures, smallArtToo);
 }
 
-void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
+void Renderer::drawPlanned(Engine& engine, const Planned& p) {
+  switch (p.kind) {
+    case DrawKind::Sprite:
+      drawSprite(p);
+      break;
+    case DrawKind::Text:
+      drawTextMesh(p);
+      break;
+    case DrawKind::Particles:
+      drawParticles(engine, *p.particles);
+      break;
+  }
+}
+
+std::size_t Renderer::composeLayer(Engine& engine, const ViewRect& view) {
+  // How many frames each item has been drawn alike, by its place in the stack.
+  const std::size_t n = planned_.size();
+  still_.resize(n);
+  for (std::size_t i = 0; i < n; ++i)
+    still_[i] = i < previous_.size() && planned_[i].sameAs(previous_[i]) ? still_[i] + 1 : 0;
+  if (!layerOn_) {
+    layer_ = {};
+    layerOf_.clear();
+    return 0;
+  }
+  // The layer holds a bottom run of items, each drawn alike for a while: what is drawn over
+  // anything that moves stays live, so the stack keeps its order. Turned items and particles
+  // stay live too (the turned cache may change how a still one is drawn).
+  std::size_t settled = 0;
+  while (settled < n && still_[settled] >= kLayerSettleFrames && planned_[settled].kind != DrawKind::Particles &&
+         planned_[settled].upright())
+    ++settled;
+  bool valid = layer_.get() && layer_.w == view.w && layer_.h == view.h && layerOf_.size() <= n;
+  for (std::size_t i = 0; valid && i < layerOf_.size(); ++i) valid = planned_[i].sameAs(layerOf_[i]);
+  if (valid && settled <= layerOf_.size()) return layerOf_.size();
+  if (settled < kLayerMinItems) {
+    // Nothing worth a layer below what moves: one screenful less held.
+    layer_ = {};
+    layerOf_.clear();
+    return 0;
+  }
+  if (!layer_.get() || layer_.w != view.w || layer_.h != view.h) {
+    layer_ = {};
+    // In the window's own layout, its copy to the window is a plain copy of rows.
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    if (SDL_Window* window = SDL_RenderGetWindow(host_.r)) {
+      const Uint32 own = SDL_GetWindowPixelFormat(window);
+      if (own == SDL_PIXELFORMAT_RGB888 || own == SDL_PIXELFORMAT_ARGB8888) format = own;
+    }
+    layer_.tex.reset(SDL_CreateTexture(host_.r, format, SDL_TEXTUREACCESS_TARGET, view.w, view.h));
+    if (!layer_.tex) {
+      layerOf_.clear();
+      return 0;
+    }
+    layer_.w = view.w;
+    layer_.h = view.h;
+    layer_.opaque = true;
+    layer_.id = host_.newId();
+  }
+  // Drawn as the screen would be: over black, in the stage's own pixels.
+  if (SDL_SetRenderTarget(host_.r, layer_.get()) != 0) {
+    layer_ = {};
+    layerOf_.clear();
+    return 0;
+  }
+  SDL_SetRenderDrawColor(host_.r, 0, 0, 0, 255);
+  SDL_RenderClear(host_.r);
+  for (std::size_t i = 0; i < settled; ++i) drawPlanned(engine, planned_[i]);
+  SDL_SetRenderTarget(host_.r, nullptr);
+  SDL_RenderSetViewport(host_.r, nullptr);
+  layerOf_.assign(planned_.begin(), planned_.begin() + static_cast<std::ptrdiff_t>(settled));
+  ++host_.stats.layerMade;
+  return settled;
+}
+
+void Renderer::setBounds(Planned& p, float margin) const {
+  float left = p.xy[0], right = p.xy[0], top = p.xy[1], bottom = p.xy[1];
+  for (int i = 1; i < 4; ++i) {
+    left = std::min(left, p.xy[2 * i]);
+    right = std::max(right, p.xy[2 * i]);
+    top = std::min(top, p.xy[2 * i + 1]);
+    bottom = std::max(bottom, p.xy[2 * i + 1]);
+  }
+  const float W = 2 * halfW_, H = 2 * halfH_;
+  p.x0 = pixels(std::clamp(std::floor(left - margin), 0.0f, W));
+  p.x1 = pixels(std::clamp(std::ceil(right + margin), 0.0f, W));
+  p.y0 = pixels(std::clamp(std::floor(top - margin), 0.0f, H));
+  p.y1 = pixels(std::clamp(std::ceil(bottom + margin), 0.0f, H));
+}
+
+bool Renderer::redrawChanged(Engine& engine, std::size_t layered) {
+  // The target shows last frame's picture only if nothing else drew on it since and the
+  // layer under it is the one it was drawn over.
+  if (wholeNext_ || host_.stats.layerMade > 0) return false;
+  const std::size_t n = planned_.size(), before = previous_.size();
+  dirty_.clear();
+  double area = 0;
+  auto add = [&](Dirty d) {
+    if (d.x1 <= d.x0 || d.y1 <= d.y0) return;
+    dirty_.push_back(d);
+    area += static_cast<double>(d.x1 - d.x0) * (d.y1 - d.y0);
+  };
+  auto box = [](const Planned& p) { return p.x1 > p.x0 && p.y1 > p.y0; };
+  for (std::size_t i = layered; i < std::max(n, before); ++i) {
+    if (i < n && i < before && planned_[i].sameAs(previous_[i])) continue;
+    const Planned* now = i < n && box(planned_[i]) ? &planned_[i] : nullptr;
+    const Planned* was = i < before && box(previous_[i]) ? &previous_[i] : nullptr;
+    if (now && was) {
+      // Where it was and where it is, as one place: a pulse or a small move overlaps itself.
+      add({std::min(now->x0, was->x0), std::min(now->y0, was->y0), std::max(now->x1, was->x1),
+           std::max(now->y1, was->y1)});
+    } else if (now || was) {
+      const Planned& p = now ? *now : *was;
+      add({p.x0, p.y0, p.x1, p.y1});
+    }
+  }
+  // What SDL resamples it resamples differently when the clip cuts it: a place grows over
+  // every such item it touches, so each is drawn whole, as the whole stage would draw it.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (Dirty& d : dirty_) {
+      for (std::size_t i = layered; i < n; ++i) {
+        const Planned& p = planned_[i];
+        if (p.clipExact || !box(p) || !(p.x1 > d.x0 && p.x0 < d.x1 && p.y1 > d.y0 && p.y0 < d.y1)) continue;
+        if (p.x0 >= d.x0 && p.y0 >= d.y0 && p.x1 <= d.x1 && p.y1 <= d.y1) continue;
+        d = {std::min(d.x0, p.x0), std::min(d.y0, p.y0), std::max(d.x1, p.x1), std::max(d.y1, p.y1)};
+        grew = true;
+      }
+    }
+  }
+  area = 0;
+  for (const Dirty& d : dirty_) area += static_cast<double>(d.x1 - d.x0) * (d.y1 - d.y0);
+  // Past a few places, or much of the stage, drawing it all is as cheap.
+  const double stage = 4.0 * static_cast<double>(halfW_) * halfH_;
+  if (dirty_.size() > kMaxDirty || area > 0.4 * stage) return false;
+  // Each place: the layer there, then every live item over it, in order. Places that overlap
+  // are each drawn whole, so the overlap ends up right whichever is drawn last.
+  for (const Dirty& d : dirty_) {
+    const SDL_Rect r{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0};
+    SDL_RenderSetClipRect(host_.r, &r);
+    SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(host_.r, layer_.get(), &r, &r);
+    for (std::size_t i = layered; i < n; ++i) {
+      const Planned& p = planned_[i];
+      if (p.x1 > d.x0 && p.x0 < d.x1 && p.y1 > d.y0 && p.y0 < d.y1) drawPlanned(engine, p);
+    }
+  }
+  SDL_RenderSetClipRect(host_.r, nullptr);
+  host_.stats.redrawnPlaces = static_cast<int>(dirty_.size());
+  host_.stats.redrawnPixels = area;
+  return true;
+}
+
+bool Renderer::Planned::sameAs(const Planned& o) const {
+  // Particles, and turned items (the turned cache may draw a still one anew), always change.
+  return kind == o.kind && kind != DrawKind::Particles && upright() && texId == o.texId && color == o.color && flipX == o.flipX && textPx == o.textPx &&
+         std::equal(xy, xy + 8, o.xy);
+}
+
+void Renderer::Planned::setCorners(const SDL_FPoint* c) {
+  for (int i = 0; i < 4; ++i) {
+    xy[2 * i] = c[i].x;
+    xy[2 * i + 1] = c[i].y;
+  }
+}
+
+void Renderer::Planned::corners(SDL_FPoint* c) const {
+  for (int i = 0; i < 4; ++i) c[i] = {xy[2 * i], xy[2 * i + 1]};
+}
+
+bool Renderer::Planned::upright() const {
+  SDL_FPoint c[4];
+  corners(c);
+  return isUpright(c);
+}
+
+void Renderer::planSprite(Engine& engine, const SpriteRenderer& s, Planned& out) {
+  out.kind = DrawKind::Sprite;
   Affine m = s.gameObject().transform().worldMatrix();
   // An item picked up is drawn a little higher, with everything it carries; one not offered
   // yet answers a press with a little shake.
@@ -450,7 +652,6 @@ void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
   Crop crop;
   SDL_FPoint c[4];
   if (!spriteNeeds(m, s.size(), s.pivot(), s.flipX(), needW, needH, exact, crop, c)) return;
-  const Vec3 size = s.size(), p = s.pivot();
   // Wholly off screen (a dialog parked beside it): nothing to draw, nothing to make.
   const float left = std::min({c[0].x, c[1].x, c[2].x, c[3].x}), right = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
   const float top = std::min({c[0].y, c[1].y, c[2].y, c[3].y}), bottom = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
@@ -458,23 +659,51 @@ void Renderer::drawSprite(Engine& engine, const SpriteRenderer& s) {
   const Texture* t = sprites_.get(engine, s.sprite(), needW, needH, exact, crop);
   if (!t) return;
   if (t->crop.w > 0) {
-    // Only the part on screen: its quad is that part of the sprite's.
-    const float u0 = static_cast<float>(t->crop.x) / static_cast<float>(exact.first);
-    const float u1 = static_cast<float>(t->crop.x + t->crop.w) / static_cast<float>(exact.first);
-    const float v0 = static_cast<float>(t->crop.y) / static_cast<float>(exact.second);
-    const float v1 = static_cast<float>(t->crop.y + t->crop.h) / static_cast<float>(exact.second);
-    const float x0 = -p.x * size.x, y1 = (1 - p.y) * size.y;
-    corners(m, x0 + u0 * size.x, y1 - v1 * size.y, x0 + u1 * size.x, y1 - v0 * size.y, c);
+    // Only the part on screen, on the whole pixels spriteNeeds counted it from.
+    const float x0 = std::round(c[0].x) + static_cast<float>(t->crop.x);
+    const float y0 = std::round(c[0].y) + static_cast<float>(t->crop.y);
+    const float x1 = x0 + static_cast<float>(t->crop.w), y1 = y0 + static_cast<float>(t->crop.h);
+    c[0] = {x0, y0};
+    c[1] = {x1, y0};
+    c[2] = {x1, y1};
+    c[3] = {x0, y1};
   }
-  const bool upright = isUpright(c);
-  if (upright || !turned_.draw(*t, c, s.color(), s.flipX())) quad(*t, c, s.color(), s.flipX());
+  if (host_.software && t->crop.w == 0 && isUpright(c) && c[1].x > c[0].x && c[3].y > c[0].y) {
+    // Within a step of its texture's size (a pulse drawn from its steps) it is copied at that
+    // size about its centre: resampling costs several times a copy.
+    const float w = c[1].x - c[0].x, h = c[3].y - c[0].y, tw = static_cast<float>(t->w), th = static_cast<float>(t->h);
+    if (std::abs(w / tw - 1) <= kSnapShare && std::abs(h / th - 1) <= kSnapShare) {
+      const float x0 = std::round((c[0].x + c[1].x - tw) / 2), y0 = std::round((c[0].y + c[3].y - th) / 2);
+      c[0] = {x0, y0};
+      c[1] = {x0 + tw, y0};
+      c[2] = {x0 + tw, y0 + th};
+      c[3] = {x0, y0 + th};
+    }
+  }
+  out.setCorners(c);
+  setBounds(out, isUpright(c) ? 2.0f : 4.0f);
+  // Copied pixel for pixel by quad(): the same pixels whatever the clip.
+  out.clipExact = host_.software && isUpright(c) && !s.flipX() && c[1].x > c[0].x && c[3].y > c[0].y &&
+                  std::lround(c[1].x - c[0].x) == t->w && std::lround(c[3].y - c[0].y) == t->h;
+  out.tex = t;
+  out.texId = t->id;
+  out.color = s.color();
+  out.flipX = s.flipX();
   ++host_.stats.sprites;
   host_.stats.spritePixels += static_cast<double>(needW) * needH;
 }
 
+void Renderer::drawSprite(const Planned& p) {
+  if (!p.tex) return;
+  SDL_FPoint c[4];
+  p.corners(c);
+  if (isUpright(c) || !turned_.draw(*p.tex, c, p.color, p.flipX)) quad(*p.tex, c, p.color, p.flipX);
+}
+
 // --- text --------------------------------------------------------------------------------
 
-void Renderer::drawTextMesh(const TextMesh& t) {
+void Renderer::planText(const TextMesh& t, Planned& out) {
+  out.kind = DrawKind::Text;
   const Affine m = t.gameObject().transform().worldMatrix();
   const float capPx = t.size * columnLength(m, 1) * ppu_;
   // Text taller than the largest texture cannot be rasterised, and is far bigger than the view.
@@ -492,6 +721,27 @@ void Renderer::drawTextMesh(const TextMesh& t) {
   SDL_FPoint c[4];
   corners(m, x0, top - h, x0 + w, top, c);
   if (!onScreenScale(c)) return;
+  out.setCorners(c);
+  // The copy at the texture's own size may reach a few percent past the quad.
+  setBounds(out, 2.0f + 0.03f * std::max(std::abs(c[1].x - c[0].x), std::abs(c[3].y - c[0].y)));
+  out.text = &t;
+  out.textPx = px;
+  // Copied at its texture's size by drawTextMesh.
+  const float tw = static_cast<float>(tt->t.w), th = static_cast<float>(tt->t.h);
+  out.clipExact = host_.software && isUpright(c) && std::abs((c[1].x - c[0].x) / tw - 1) < 0.03f &&
+                  std::abs((c[3].y - c[0].y) / th - 1) < 0.03f;
+  out.texId = tt->t.id;
+  ++host_.stats.texts;
+}
+
+void Renderer::drawTextMesh(const Planned& p) {
+  if (!p.text) return;
+  const TextMesh& t = *p.text;
+  // Asked again rather than kept: another size of the same text made since may have moved it.
+  const TextTexture* tt = texts_.get(t.text(), p.textPx, t.color, t.outline);
+  if (!tt) return;
+  SDL_FPoint c[4];
+  p.corners(c);
   // Upright text within a few percent of its texture's size (the cap height rounds to whole
   // pixels) is copied at that size: resampling it would cost more than the rest of the frame.
   const float tw = static_cast<float>(tt->t.w), th = static_cast<float>(tt->t.h);
@@ -508,11 +758,11 @@ void Renderer::drawTextMesh(const TextMesh& t) {
   } else if (isUpright(c) || !turned_.draw(tt->t, c, 0xffffffffu, false)) {
     quad(tt->t, c, 0xffffffffu, false);
   }
-  ++host_.stats.texts;
 }
 
 void Renderer::drawText(const std::string& text, float capPx, unsigned color, unsigned outline, float x,
                         float y, TextAlign align) {
+  wholeNext_ = true;  // over the stage: the next frame cannot keep what it shows
   if (text.empty() || !(capPx >= 1.5f && capPx <= static_cast<float>(host_.maxTexture))) return;
   const int px = static_cast<int>(std::lround(capPx));
   const TextTexture* tt = texts_.get(text, px, color, outline);
@@ -524,6 +774,7 @@ void Renderer::drawText(const std::string& text, float capPx, unsigned color, un
 }
 
 void Renderer::fillRect(float x, float y, float w, float h, unsigned rgba) {
+  wholeNext_ = true;
   const SDL_Color c = toColor(rgba);
   SDL_SetRenderDrawBlendMode(host_.r, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(host_.r, c.r, c.g, c.b, c.a);
@@ -532,6 +783,36 @@ void Renderer::fillRect(float x, float y, float w, float h, unsigned rgba) {
 }
 
 // --- particles ---------------------------------------------------------------------------
+
+void Renderer::planParticles(const ParticleEffect& e, Planned& out) {
+  out.kind = DrawKind::Particles;
+  out.particles = &e;
+  // Every dot within its largest size of where it is; a sprite's dots too.
+  const float half = std::max(e.settings.size, e.settings.endSize) * ppu_ * 0.5f + 2;
+  float left = 0, right = -1, top = 0, bottom = -1;
+  for (const Particle& q : e.particles()) {
+    const float cx = (q.pos.x - camX_) * ppu_ + halfW_, cy = -(q.pos.y - camY_) * ppu_ + halfH_;
+    if (right < left) {
+      left = right = cx;
+      top = bottom = cy;
+    }
+    left = std::min(left, cx);
+    right = std::max(right, cx);
+    top = std::min(top, cy);
+    bottom = std::max(bottom, cy);
+  }
+  if (right < left || !(half < kMaxScreen)) {
+    // Nothing (or nothing bounded): the whole stage.
+    out.x1 = pixels(2 * halfW_);
+    out.y1 = pixels(2 * halfH_);
+    return;
+  }
+  out.xy[0] = out.xy[6] = left;
+  out.xy[2] = out.xy[4] = right;
+  out.xy[1] = out.xy[3] = top;
+  out.xy[5] = out.xy[7] = bottom;
+  setBounds(out, half);
+}
 
 void Renderer::drawParticles(Engine& engine, const ParticleEffect& p) {
   const ParticleSettings& s = p.settings;

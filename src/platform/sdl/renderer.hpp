@@ -64,6 +64,21 @@ class Renderer {
   std::size_t spriteTextures(const std::string& sprite) const { return sprites_.textures(sprite); }
   std::size_t spriteBytes() const { return sprites_.bytes(); }
   std::size_t textBytes() const { return texts_.bytes(); }
+  std::size_t turnedBytes() const { return turned_.bytes(); }
+  /// The layer of the still bottom of the stack, while there is one.
+  std::size_t layerBytes() const { return layer_.get() ? layer_.bytes() : 0; }
+
+  /// Whether the still bottom of the stack is composed once into a layer and copied (on by
+  /// default; off, every item is drawn every frame: the same picture).
+  void setLayer(bool on) { layerOn_ = on; }
+  /// An item drawn alike for this many frames may go into the layer, once this many do.
+  static constexpr int kLayerSettleFrames = 6;
+  static constexpr std::size_t kLayerMinItems = 2;
+  /// Over the layer, the places where something changed are drawn again alone, up to this many
+  /// (and 40% of the stage); past that the whole stage is.
+  static constexpr std::size_t kMaxDirty = 12;
+  /// Upright art drawn within this share of its texture's size is copied at the texture's size.
+  static constexpr float kSnapShare = 0.015f;
 
   /// Draws every active object's visible sprite, text and particles over a cleared target,
   /// with the engine's camera fitted to the target's pixel size. Does not present.
@@ -113,8 +128,39 @@ class Renderer {
   /// The frame's picture for the backdrop (or none) on a w x h target.
   void makeFrame(Engine& engine, const std::string& backdrop, int w, int h);
   bool coversTarget(const SpriteRenderer& s) const;
-  void drawSprite(Engine& engine, const SpriteRenderer& s);
-  void drawTextMesh(const TextMesh& t);
+  /// One draw item as this frame draws it. Two frames that plan an item alike draw the same
+  /// pixels for it: the same texture at the same corners, tint and mirroring.
+  struct Planned {
+    DrawKind kind = DrawKind::Sprite;
+    const Texture* tex = nullptr;  // a sprite's texture (null: nothing to draw)
+    const TextMesh* text = nullptr;  // a text's mesh (null: nothing to draw)
+    const ParticleEffect* particles = nullptr;
+    std::uint64_t texId = 0;
+    int textPx = 0;
+    unsigned color = 0;
+    bool flipX = false;
+    bool clipExact = false;  // drawn pixel for pixel: a clip cuts it without changing a pixel
+    float xy[8] = {};  // the corners, as drawSprite and quad take them (x, y each)
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the pixels it may touch, in the stage's own (x1 <= x0: none)
+    void setCorners(const SDL_FPoint* c);
+    void corners(SDL_FPoint* c) const;
+    bool sameAs(const Planned& o) const;
+    bool upright() const;
+  };
+  void planSprite(Engine& engine, const SpriteRenderer& s, Planned& out);
+  void planText(const TextMesh& t, Planned& out);
+  void planParticles(const ParticleEffect& e, Planned& out);
+  void drawSprite(const Planned& p);
+  void drawTextMesh(const Planned& p);
+  void drawPlanned(Engine& engine, const Planned& p);
+  /// Keeps the layer of the frame's still bottom run (remade when any of it is drawn
+  /// otherwise, or more of it has settled); returns how many items it holds (0: none).
+  std::size_t composeLayer(Engine& engine, const ViewRect& view);
+  /// The pixels a planned item may touch: its corners' box and a margin, within the stage.
+  void setBounds(Planned& p, float margin) const;
+  /// With the layer as it was, only the parts of the stage where something live changed are
+  /// drawn again; false when the whole stage has to be.
+  bool redrawChanged(Engine& engine, std::size_t layered);
   void drawParticles(Engine& engine, const ParticleEffect& p);
   /// The sizes drawSprite asks the cache for, the part of it to make (none for mirrored art),
   /// the quad's corners `c`, and whether it would draw at all.
@@ -138,6 +184,16 @@ class Renderer {
   DrawList list_;
   const GameObject* lifted_ = nullptr;  // this frame's item picked up (Engine::lifted)
   float liftHeight_ = 0;
+  // The layer: the still bottom of the stack composed once and copied each frame.
+  bool layerOn_ = true;
+  Texture layer_;
+  std::vector<Planned> planned_, previous_, layerOf_;  // this frame, the last one, the layer's items
+  std::vector<int> still_;  // frames each place in the stack has been drawn alike
+  bool wholeNext_ = true;  // the next frame draws the whole stage (something else drew on the target)
+  struct Dirty {
+    int x0, y0, x1, y1;
+  };
+  std::vector<Dirty> dirty_;
   std::vector<SDL_Vertex> verts_;
   std::vector<int> indices_;
 };

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace snack {
@@ -50,6 +51,16 @@ unsigned OffscreenRenderer::pixel(int x, int y) const {
   Uint8 r, g, b, a;
   SDL_GetRGBA(v, surface_->format, &r, &g, &b, &a);
   return (unsigned{r} << 24) | (unsigned{g} << 16) | (unsigned{b} << 8) | a;
+}
+
+bool OffscreenRenderer::samePicture(const OffscreenRenderer& other) const {
+  if (width_ != other.width_ || height_ != other.height_) return false;
+  for (int y = 0; y < height_; ++y) {
+    const auto* a = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
+    const auto* b = static_cast<const Uint8*>(other.surface_->pixels) + y * other.surface_->pitch;
+    if (std::memcmp(a, b, static_cast<std::size_t>(width_) * 4) != 0) return false;
+  }
+  return true;
 }
 
 void renderToPng(Engine& engine, const AssetCatalogue& assets, const Settings& settings, int w, int h,

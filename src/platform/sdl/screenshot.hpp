@@ -26,6 +26,8 @@ class OffscreenRenderer {
   void savePng(const std::filesystem::path& file) const;
   /// The drawn pixel as 0xRRGGBBAA.
   unsigned pixel(int x, int y) const;
+  /// Whether the other target's last frame has the same pixels (and size) as this one's.
+  bool samePicture(const OffscreenRenderer& other) const;
   int width() const { return width_; }
   int height() const { return height_; }
   Renderer& renderer() { return *renderer_; }

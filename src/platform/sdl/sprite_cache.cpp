@@ -73,6 +73,16 @@ SurfaceHandle drawPart(const std::string& part, Crop crop) {
   return surf;
 }
 
+// The size of its own a pulsing sprite drawn at `exact` is drawn with: sizes in steps of
+// kPulseStep, so a pulse of a few percent needs only a few.
+constexpr double kPulseStep = 1.024;
+std::pair<int, int> pulseStep(std::pair<int, int> exact) {
+  const double k = std::round(std::log(static_cast<double>(exact.first)) / std::log(kPulseStep));
+  const int w = std::max(1, static_cast<int>(std::lround(std::pow(kPulseStep, k))));
+  const int h = std::max(1, static_cast<int>(std::lround(static_cast<double>(exact.second) * w / exact.first)));
+  return {w, h};
+}
+
 // Width in pixels of a drawing made at a quarter-octave step.
 int widthAt(float nativeW, int bucket) {
   return std::max(1, static_cast<int>(std::ceil(nativeW * std::exp2(static_cast<float>(bucket) / kStepsPerOctave) - 1e-3f)));
@@ -143,6 +153,11 @@ void SpriteCache::beginFrame() {
     const Texture* t =
         store(st, std::move(d.raster), job.bucket, job.exact, crop, job.prepared ? scene_ + 1 : scene_, false);
     if (job.prepared || !t) continue;
+    if (st.restless) {
+      st.entries.back().t.lastUsed = host_.frame;  // one of the steps it keeps coming back to
+      keepFewSteps(st);
+      continue;
+    }
     // Not drawn yet: if this frame does not draw it either, the sprite has moved on and it goes.
     st.entries.back().t.lastUsed = 0;
     replaced_.push_back(job.sprite);
@@ -155,8 +170,10 @@ void SpriteCache::endFrame() {
   for (const std::string& name : replaced_) {
     auto it = sprites_.find(name);
     if (it == sprites_.end()) continue;
-    std::erase_if(it->second.entries, [&](Entry& e) {
+    Sprite& st = it->second;
+    std::erase_if(st.entries, [&](Entry& e) {
       if (e.t.lastUsed >= host_.frame) return false;
+      if (e.exact.first > 0) st.replacedAt.push_back(host_.frame);
       drop(e.t);
       return true;
     });
@@ -286,16 +303,46 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
         c->lastFrame = now;
         ++c->frames;
       }
-      if (c->frames >= kSteadyFrames && async_) {
+      bool own = c->frames >= kSteadyFrames;
+      if (own && st.restless) {
+        own = c->frames >= kCalmFrames;
+        if (own) st.restless = false;
+      }
+      if (own) {
+        std::erase_if(st.replacedAt, [&](std::uint64_t f) { return f + kRestlessFrames < now; });
+        if (static_cast<int>(st.replacedAt.size()) >= kRestlessSizes) {
+          st.restless = true;
+          st.replacedAt.clear();
+          own = false;
+        }
+      }
+      if (own && async_) {
         // Art with nothing to draw yet is being made by the worker already (asked below).
         if (nearest(st, needW, needH)) {
           st.candidates.erase(c);
           ask(sprite, st, 0, exact, {});
         }
-      } else if (c->frames >= kSteadyFrames && exactBudget_ > 0 && !overBudget()) {
+      } else if (own && exactBudget_ > 0 && !overBudget()) {
         --exactBudget_;
         st.candidates.erase(c);
         if (const Texture* t = rasterise(frame, sprite, st, 0, exact)) return t;
+        if (st.failed) return nullptr;
+      }
+    }
+    if (st.restless) {
+      // A pulse: drawn from a few sizes of its own, each within half a step of the size it
+      // is drawn at (the renderer copies them at their own size), kept, never made again.
+      const std::pair<int, int> step = pulseStep(exact);
+      for (auto& e : st.entries)
+        if (e.exact == step && e.t.crop.w == 0) return use(e);
+      if (async_) {
+        if (nearest(st, needW, needH)) ask(sprite, st, 0, step, {});
+      } else if (exactBudget_ > 0 && !overBudget()) {
+        --exactBudget_;
+        if (const Texture* t = rasterise(frame, sprite, st, 0, step)) {
+          keepFewSteps(st);
+          return t;
+        }
         if (st.failed) return nullptr;
       }
     }
@@ -332,6 +379,23 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
     return nullptr;
   }
   return rasterise(frame, sprite, st, firstBucket, firstExact);
+}
+
+void SpriteCache::keepFewSteps(Sprite& st) {
+  // A sprite growing through a long range would keep a step for every few percent of it: only
+  // the ones drawn last stay (the newest was just made, so it is among them).
+  for (;;) {
+    Entry* oldest = nullptr;
+    int own = 0;
+    for (auto& e : st.entries) {
+      if (e.exact.first == 0 || e.t.crop.w > 0) continue;
+      ++own;
+      if (e.t.lastUsed < host_.frame && (!oldest || e.t.lastUsed < oldest->t.lastUsed)) oldest = &e;
+    }
+    if (own <= kPulseSizes || !oldest) return;
+    drop(oldest->t);
+    st.entries.remove_if([&](const Entry& e) { return &e == oldest; });
+  }
 }
 
 SpriteCache::Entry* SpriteCache::nearest(Sprite& st, float needW, float needH) {
@@ -454,6 +518,7 @@ const Texture* SpriteCache::store(Sprite& st, Raster raster, int bucket, std::pa
     // size held (or an earlier size) goes, unless this frame drew it too.
     std::erase_if(st.entries, [&](Entry& e) {
       if (e.t.lastUsed >= host_.frame) return false;
+      if (e.exact.first > 0) st.replacedAt.push_back(host_.frame);
       drop(e.t);
       return true;
     });
@@ -477,7 +542,7 @@ const Texture* SpriteCache::rasterise(Frame& frame, const std::string& sprite, S
   if (!surf) surf = rasteriseSurface(st.art, bucket, exact, crop);
   // A drawing that could not be cropped comes whole.
   if (surf && crop.w > 0 && (surf->w != crop.w || surf->h != crop.h)) crop = {};
-  const Texture* t = surf ? store(st, finish(std::move(surf)), bucket, exact, crop, scene_, true) : nullptr;
+  const Texture* t = surf ? store(st, finish(std::move(surf)), bucket, exact, crop, scene_, !st.restless) : nullptr;
   spent_ += seconds(start);
   if (!t) {
     st.failed = true;

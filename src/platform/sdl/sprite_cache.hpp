@@ -6,6 +6,7 @@
 #include <deque>
 #include <cstdint>
 #include <filesystem>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,6 +41,15 @@ class SpriteCache {
   /// at most kExactPerFrame such textures are made in one frame, so a new scene never stalls.
   static constexpr int kSteadyFrames = 3;
   static constexpr int kExactPerFrame = 16;
+  /// A sprite whose size of its own gave way to another kRestlessSizes times within
+  /// kRestlessFrames (a button that pulses, held a moment at each end) gets no more until a
+  /// size holds kCalmFrames: it is drawn from a few kept sizes (pulse steps) instead of being
+  /// rasterised at each end. Many sizes drawn at once (one art at many sizes) replace nothing.
+  static constexpr int kRestlessSizes = 2;
+  static constexpr std::uint64_t kRestlessFrames = 120;
+  static constexpr int kCalmFrames = 60;
+  /// Pulse steps a restless sprite keeps at most (the ones drawn last).
+  static constexpr int kPulseSizes = 6;
   /// Art drawn for the first time at up to this many pixels is made whole at once even with
   /// setAsync (a millisecond or two); larger art gets a small picture first.
   static constexpr float kQuickPixels = 256.0f * 256.0f;
@@ -139,10 +149,12 @@ class SpriteCache {
   struct Sprite {
     bool failed = false;  // warned once; never retried
     Art art;
-    std::vector<Entry> entries;
+    std::list<Entry> entries;  // a list: a frame holds on to the textures it has drawn with
     std::vector<Candidate> candidates;  // exact sizes drawn in the last frames
     std::pair<int, int> lastSize{0, 0};
     std::uint64_t cropMade = 0;  // the frame that last made a cropped texture (0: none)
+    std::vector<std::uint64_t> replacedAt;  // frames that dropped a size of its own for another, lately
+    bool restless = false;  // its size keeps changing (a pulse): drawn from its steps only
   };
   struct Job {
     std::string sprite;
@@ -183,6 +195,8 @@ class SpriteCache {
   bool overBudget() const { return budget_ > 0 && spent_ >= budget_; }
   /// The sprite's whole (uncropped) texture nearest in size to the one it needs, if any.
   Entry* nearest(Sprite& st, float needW, float needH);
+  /// Drops a restless sprite's least recently drawn pulse steps past kPulseSizes.
+  void keepFewSteps(Sprite& st);
   /// Asks the worker for a size of a sprite drawn now; the frame draws with what it has.
   void ask(const std::string& sprite, const Sprite& st, int bucket, std::pair<int, int> exact, Crop crop);
   void startWorker();

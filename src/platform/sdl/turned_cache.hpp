@@ -34,6 +34,7 @@ class TurnedCache {
   /// Drops angles idle for a while, then the least recently used over the budget.
   void trim();
   std::size_t kept() const { return turned_.size(); }
+  std::size_t bytes() const { return bytes_; }
 
  private:
   /// A texture drawn turned: its angle, side lengths and flip on screen, quantised.

@@ -7,12 +7,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/options.hpp"
+#include "app/script.hpp"
+#include "app/setup.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/core/errors.hpp"
 #include "platform/sdl/adcard.hpp"
@@ -45,6 +50,14 @@ std::string rect(int x, int y, int w, int h, const char* fill) {
          std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"" + fill + "\"/>";
 }
 
+constexpr int kWallW = 760, kWallH = 1340, kCell = 20;  // the stage, 7.6 x 13.4 units
+
+std::string cellColour(int col, int row) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", (col * 37 + row * 11) % 256, (row * 53) % 256, (col * 29 + 64) % 256);
+  return buf;
+}
+
 /// A tiny art folder, an engine on it and an off-screen target of kWidth x kSize pixels.
 class RenderTest : public ::testing::Test {
  protected:
@@ -56,6 +69,11 @@ class RenderTest : public ::testing::Test {
     writeSvg(s / "blue.svg", 100, 100, rect(0, 0, 100, 100, "#0000ff"));
     writeSvg(s / "stick.svg", 300, 20, rect(0, 0, 300, 20, "#00ff00"));  // 3 x 0.2 units
     writeSvg(s / "halves.svg", 200, 100, rect(0, 0, 100, 100, "#ff0000") + rect(100, 0, 100, 100, "#0000ff"));
+    // A backdrop of the stage's size in cells of 20 px, each of its own colour.
+    std::string cells;
+    for (int row = 0; row < kWallH / kCell; ++row)
+      for (int col = 0; col < kWallW / kCell; ++col) cells += rect(col * kCell, row * kCell, kCell, kCell, cellColour(col, row).c_str());
+    writeSvg(s / "wall.svg", kWallW, kWallH, cells);
     writeSvg(s / "glass.svg", 100, 100,
              "<rect x=\"0\" y=\"0\" width=\"100\" height=\"100\" fill=\"#0000ff\" fill-opacity=\"0.5\"/>");
   }
@@ -513,6 +531,213 @@ TEST_F(RenderTest, AStillSpriteStaysPutWhenItsTextureSettles) {
   EXPECT_NEAR(later.boundary, first.boundary, 1);
   EXPECT_NEAR(later.right, first.right, 1);
   EXPECT_NEAR(first.right - first.left, 0.73 * 2 * kSize / 10, 2);
+}
+
+TEST_F(RenderTest, ABackdropLargerThanTheScreenIsCopiedPixelForPixelAtEveryPhoneSize) {
+  // Its part on screen is made at the size it is drawn at and copied as it is: a screenful
+  // resampled every frame would take most of a frame at a phone's size. The picture is the
+  // backdrop where the camera puts it, to within a pixel: every pixel lying a pixel or more
+  // inside a cell of the art has that cell's colour.
+  const std::pair<int, int> sizes[] = {{540, 960}, {720, 1280}, {1060, 1884}, {1080, 1920}, {1080, 2340}, {1440, 3120}};
+  for (const auto& [w, h] : sizes) {
+    const std::string what = std::to_string(w) + "x" + std::to_string(h);
+    fresh();
+    target_ = std::make_unique<OffscreenRenderer>(*assets_, Settings{}, w, h);
+    sprite("Background", "wall");
+    for (int i = 0; i < 4; ++i) drawFrame();
+    const auto& stats = target_->renderer().stats();
+    EXPECT_EQ(stats.resampled, 0) << what;
+    EXPECT_EQ(stats.rasterised, 0) << what;  // made once, in the first frame
+    const Camera::View view = Camera::viewFor(w, h);
+    ASSERT_EQ(view.rect.w, w) << what;  // phones: the stage fills the screen
+    ASSERT_EQ(view.rect.h, h) << what;
+    // The art's pixel under a screen point (the old quad's float corners, kept exactly).
+    auto cellAt = [&](float x, float y) {
+      const float u = ((x - static_cast<float>(w) / 2) / view.ppu + kWallW / 200.0f) * 100;
+      const float v = ((y - static_cast<float>(h) / 2) / view.ppu + kWallH / 200.0f) * 100;
+      return std::pair{static_cast<int>(std::floor(u / kCell)), static_cast<int>(std::floor(v / kCell))};
+    };
+    int checked = 0, wrong = 0;
+    for (int y = 1; y + 1 < h; y += 3) {
+      for (int x = 1; x + 1 < w; x += 3) {
+        const auto cell = cellAt(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+        // The pixel's square grown by a pixel each way lies in one cell.
+        if (cellAt(static_cast<float>(x) - 1, static_cast<float>(y) - 1) != cell ||
+            cellAt(static_cast<float>(x) + 2, static_cast<float>(y) + 2) != cell)
+          continue;
+        ++checked;
+        const unsigned want = std::stoul(cellColour(cell.first, cell.second).substr(1), nullptr, 16) << 8 | 0xffu;
+        const unsigned got = target_->pixel(x, y);
+        bool near = true;
+        for (int shift = 8; shift < 32; shift += 8)
+          near = near && std::abs(static_cast<int>((got >> shift) & 0xffu) - static_cast<int>((want >> shift) & 0xffu)) <= 2;
+        if (!near && ++wrong <= 3)
+          ADD_FAILURE() << what << ": pixel " << x << "," << y << " is " << std::hex << got << ", the art's " << want;
+      }
+    }
+    EXPECT_GT(checked, w * h / 20) << what;
+    EXPECT_EQ(wrong, 0) << what;
+  }
+}
+
+TEST_F(RenderTest, TheLayerDrawsTheSamePictureAndIsRemadeOnlyWhenSomethingStillChanges) {
+  // Beside the renderer with its layer, one drawing every item every frame: each frame's
+  // pictures must be the same, pixel for pixel, whatever changes.
+  OffscreenRenderer plain(*assets_, Settings{}, kWidth, kSize);
+  plain.renderer().setLayer(false);
+  sprite("Background", "wall");
+  GameObject& red = sprite("r", "red", {0, 1}, 1);
+  GameObject& label = engine_->create("label");
+  label.transform().setLocalPosition({0, 2.5f, 0});
+  auto text = label.add<TextMesh>();
+  text->setText("Still");
+  text->size = 0.4f;
+  text->order = 1;
+  GameObject& blue = sprite("b", "blue", {0, -1}, 2);
+  GameObject& stick = sprite("s", "stick", {0, 0}, 3);  // moves every frame
+  sprite("g", "glass", {0.3f, 0}, 4);                   // still, but over what moves: live
+  float x = -1;
+  int made = 0;
+  auto frame = [&](const std::string& what) {
+    x += 0.05f;
+    if (x > 1) x = -1;
+    stick.transform().setLocalPosition({x, 0, 0});
+    engine_->step(1.0f / 60.0f);
+    drawFrame();
+    plain.draw(*engine_);
+    EXPECT_TRUE(target_->samePicture(plain)) << what;
+    made += target_->renderer().stats().layerMade;
+    return target_->renderer().stats();
+  };
+  // Its art settles at its own sizes in the first frames; then the layer is made, once.
+  for (int i = 0; i < 20; ++i) frame("settling");
+  EXPECT_EQ(made, 1);
+  const auto settled = frame("settled");
+  EXPECT_EQ(settled.layerItems, 4);  // the backdrop, red, the text, blue; not the glass over the stick
+  EXPECT_GT(settled.redrawnPlaces, 0);  // only where the stick was and is
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"moved", [&] { red.transform().setLocalPosition({0.2f, 1, 0}); }},
+      {"scaled", [&] { red.transform().setLocalScale({1.2f, 1.2f, 1}); }},
+      {"tinted", [&] { red.get<SpriteRenderer>().setColor(0xffffff80u); }},
+      {"new sprite", [&] { red.get<SpriteRenderer>().setSprite("blue"); }},
+      {"hidden", [&] { blue.get<SpriteRenderer>().setVisible(false); }},
+      {"shown", [&] { blue.get<SpriteRenderer>().setVisible(true); }},
+      {"inactive", [&] { blue.setActive(false); }},
+      {"active", [&] { blue.setActive(true); }},
+      {"new text", [&] { text->setText("Changed"); }},
+      {"shaken", [&] { engine_->shake(blue); }},
+      {"camera", [&] { engine_->camera().position.x = 0.25f; }},
+  };
+  for (const Change& c : changes) {
+    made = 0;
+    for (int i = 0; i < 20; ++i) frame(std::string("before ") + c.what);
+    EXPECT_EQ(made, 0) << "nothing still changed before " << c.what;
+    c.apply();
+    for (int i = 0; i < 60; ++i) frame(c.what);
+    EXPECT_GE(made, 1) << c.what;
+    EXPECT_LE(made, 2) << c.what;  // once settled again (a shake: through and after it)
+  }
+}
+
+TEST(RendererLayer, APlayDrawsTheSamePictureWithTheLayerAsWithout) {
+  // The main menu idle, its Play to the loading screen and station 1, and station 1 played by
+  // its script: every frame with the layer and without, on a phone and on a framed screen.
+  struct Run {
+    const char* scene;
+    std::string script;
+    int w, h;
+  };
+  const fs::path dir = fs::temp_directory_path() / ("snack_layer_test_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "menu.play") << "wait 2\ntap Play\nwait 6\n";
+  const Run runs[] = {
+      {"MainMenu", (dir / "menu.play").string(), 180, 320},
+      {"Scene1", SNACK_SOURCE_DIR "/assets/plays/Scene1.play", 180, 320},
+      {"Scene1", SNACK_SOURCE_DIR "/assets/plays/Scene1.play", 320, 240},
+  };
+  for (const Run& run : runs) {
+    const std::string what = std::string(run.scene) + " at " + std::to_string(run.w) + "x" + std::to_string(run.h);
+    Options options;
+    options.headless = true;
+    options.scene = run.scene;
+    options.script = run.script;
+    options.assets = SNACK_SOURCE_DIR "/assets";
+    options.dataDir = dir / "data";
+    GameSetup setup;
+    prepareGame(options, setup);
+    RunEngine engineRun(options);
+    MemoryStoredInts prefs;
+    Engine::Services services;
+    services.prefs = &prefs;
+    Engine& engine = engineRun.start(setup, services);
+    engine.camera().viewportW = run.w;
+    engine.camera().viewportH = run.h;
+    startGame(options, setup, engine);
+    ScriptRunner runner(engine, std::move(*setup.script), options.frameTime(), [](const std::string&) {});
+    OffscreenRenderer layered(setup.assets, Settings{}, run.w, run.h), plain(setup.assets, Settings{}, run.w, run.h);
+    plain.renderer().setLayer(false);
+    int frames = 0, withLayer = 0, made = 0, differ = 0;
+    // Screenshot-size runs are short: the play up to 20 s is every kind of change it makes.
+    while (engine.time() < 20 && runner.stepFrame()) {
+      layered.draw(engine);
+      plain.draw(engine);
+      if (!layered.samePicture(plain) && ++differ <= 3)
+        ADD_FAILURE() << what << ": the pictures differ at " << engine.time() << " s";
+      ++frames;
+      withLayer += layered.renderer().stats().layerItems > 0;
+      made += layered.renderer().stats().layerMade;
+    }
+    EXPECT_EQ(differ, 0) << what;
+    EXPECT_GT(withLayer, frames / 2) << what;  // most frames copy their still bottom
+    EXPECT_LT(made, frames / 10) << what;      // and make it seldom
+    engineRun.stop();
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+TEST(RendererLayer, ThePulsingPlayButtonIsDrawnFromAFewSizesMadeOnce) {
+  // The main menu's Play button pulses for as long as the menu shows: its sizes are made in
+  // its first pulses and kept, never made again at each end of the pulse.
+  const fs::path dir = fs::temp_directory_path() / ("snack_pulse_test_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "idle.play") << "wait 12\n";
+  Options options;
+  options.headless = true;
+  options.scene = "MainMenu";
+  options.script = dir / "idle.play";
+  options.assets = SNACK_SOURCE_DIR "/assets";
+  options.dataDir = dir / "data";
+  options.screenWidth = 540;
+  options.screenHeight = 960;
+  GameSetup setup;
+  prepareGame(options, setup);
+  RunEngine engineRun(options);
+  MemoryStoredInts prefs;
+  Engine::Services services;
+  services.prefs = &prefs;
+  Engine& engine = engineRun.start(setup, services);
+  startGame(options, setup, engine);
+  ScriptRunner runner(engine, std::move(*setup.script), options.frameTime(), [](const std::string&) {});
+  OffscreenRenderer target(setup.assets, Settings{}, 540, 960);
+  int early = 0, late = 0;
+  std::size_t most = 0;
+  while (runner.stepFrame()) {
+    target.draw(engine);
+    (engine.time() < 4 ? early : late) += target.renderer().stats().rasterised;
+    most = std::max(most, target.renderer().spriteTextures("btn_play"));
+  }
+  EXPECT_EQ(late, 0);  // eight seconds, sixteen pulses: nothing made
+  EXPECT_LE(most, 6u);
+  EXPECT_LE(early, 30);  // the menu's art, then the pulse's few sizes
+  engineRun.stop();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 TEST_F(RenderTest, AdvertCardCoversTheGameAndItsCloseComesAfterFiveSeconds) {
