@@ -570,9 +570,10 @@ void SpriteCache::workerLoop() {
 
 void SpriteCache::workSlice(bool all) {
   const Uint64 start = SDL_GetPerformanceCounter();
-  for (;;) {
+  // Something every frame, however short the slice, so the work always moves on.
+  for (bool first = true;; first = false) {
     const double left = slice_ - seconds(start);
-    if (!all && left <= 0) return;
+    if (!all && !first && left <= 0) return;
     if (!inHand_) {
       std::lock_guard lock(mutex_);
       if (queue_.empty()) return;
@@ -581,7 +582,7 @@ void SpriteCache::workSlice(bool all) {
       inHandPicture_.reset();
       inHandRow_ = 0;
     }
-    if (!drawSome(all ? 0 : left)) continue;
+    if (!drawSome(left, all)) continue;
     Raster r = finish(std::move(inHandPicture_));
     std::lock_guard lock(mutex_);
     done_.push_back({std::move(*inHand_), std::move(r)});
@@ -589,7 +590,7 @@ void SpriteCache::workSlice(bool all) {
   }
 }
 
-bool SpriteCache::drawSome(double secondsLeft) {
+bool SpriteCache::drawSome(double secondsLeft, bool all) {
   const Job& job = *inHand_;
   auto timed = [&](auto&& draw, long pixels) {
     const Uint64 from = SDL_GetPerformanceCounter();
@@ -598,13 +599,14 @@ bool SpriteCache::drawSome(double secondsLeft) {
     if (pixels > 0) secondsPerPixel_ = 0.5 * secondsPerPixel_ + 0.5 * seconds(from) / static_cast<double>(pixels);
   };
   if (!inHandPicture_) {
-    // A picture whose whole fits the time left is drawn whole, as the worker thread would.
+    // A picture whose whole fits the time left, or a small one, is drawn whole, as the
+    // worker thread would.
     inHandFull_ = fullSize(job.art.nativeW, job.art.nativeH, job.bucket, job.exact);
     inHandPart_ = job.crop.w > 0 ? job.crop : Crop{0, 0, inHandFull_.first, inHandFull_.second};
     const long pixels = static_cast<long>(inHandPart_.w) * inHandPart_.h;
-    const auto svg = job.art.raster || secondsLeft <= 0 || static_cast<double>(pixels) * secondsPerPixel_ <= secondsLeft
-                         ? std::nullopt
-                         : readFile(job.art.file);
+    const bool whole = all || job.art.raster || static_cast<float>(pixels) <= kQuickPixels ||
+                       static_cast<double>(pixels) * secondsPerPixel_ <= secondsLeft;
+    const auto svg = whole ? std::nullopt : readFile(job.art.file);
     inHandPicture_.reset(svg ? SDL_CreateRGBSurfaceWithFormat(0, inHandPart_.w, inHandPart_.h, 32, SDL_PIXELFORMAT_RGBA32)
                              : nullptr);
     if (!inHandPicture_) {
@@ -616,8 +618,8 @@ bool SpriteCache::drawSome(double secondsLeft) {
   // Some rows, at least a sixteenth of the picture (each band reads the whole drawing again).
   const int h = inHandPart_.h, w = std::max(1, inHandPart_.w);
   const int least = std::max(1, (h + 15) / 16);
-  int rows = secondsLeft > 0 ? static_cast<int>(secondsLeft / (secondsPerPixel_ * w)) : h;
-  rows = std::clamp(rows, least, h - inHandRow_);
+  const double fit = std::max(0.0, secondsLeft) / (secondsPerPixel_ * w);
+  const int rows = std::min(h - inHandRow_, std::max(least, static_cast<int>(std::min<double>(fit, h))));
   const Crop band{inHandPart_.x, inHandPart_.y + inHandRow_, inHandPart_.w, rows};
   SurfaceHandle made;
   timed([&] { made = drawRows(inHandSvg_, inHandFull_, band); }, static_cast<long>(w) * rows);

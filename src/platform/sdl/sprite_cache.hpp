@@ -196,8 +196,8 @@ class SpriteCache {
   /// slice is spent, or all of them.
   void workSlice(bool all);
   /// Draws the next rows of the job in hand, as many as `seconds` allow (all of them when it
-  /// is not a drawing or it fits): whether the picture is whole now.
-  bool drawSome(double seconds);
+  /// is small, not a drawing or fits, or with `all`): whether the picture is whole now.
+  bool drawSome(double seconds, bool all);
   void stopWorker();
   void drop(Texture& t);
 
