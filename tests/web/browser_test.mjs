@@ -215,7 +215,19 @@ async function playWhole(url, play) {
     const { page, lines, line } = await driveGame(context);
     const started = Date.now();
     await page.goto(url);
-    const end = await line(/^stats: frames/, 0, "the whole play to its end", kPlayTimeoutMs);
+    // To its end, or until its game time stands still for a minute.
+    let end = -1;
+    for (let last = -1, still = Date.now(); end < 0;) {
+      end = lines.findIndex((l) => /^stats: frames/.test(l));
+      const now = await page.evaluate(() => [window.snackStats.time, document.getElementById("cover").hidden
+        ? "" : document.getElementById("text").textContent]);
+      if (process.env.SNACK_WEB_VERBOSE) console.log(`  whole play at ${now[0].toFixed(1)} s ${now[1]}`);
+      if (now[0] !== last) [last, still] = [now[0], Date.now()];
+      if (end < 0 && (Date.now() - still > 60000 || Date.now() - started > kPlayTimeoutMs))
+        throw new Error(`the whole play stopped at ${now[0].toFixed(2)} s (${now[1] || "no message"}); last lines:\n  ` +
+          lines.slice(-15).join("\n  "));
+      if (end < 0) await page.waitForTimeout(5000);
+    }
     const { opened, longest } = await page.evaluate(() => window.snackStats);
     console.log(`     whole play: ${opened.length} scenes in ${((Date.now() - started) / 1000).toFixed(0)} s; ` +
       lines.slice(end, end + 2).join("; "));
