@@ -166,11 +166,11 @@ void pageFrame(void* arg) {
   PageGame& g = *static_cast<PageGame*>(arg);
   try {
     const double start = emscripten_get_now();
-    const bool scripted = g.runner && !g.runner->finished();
+    const bool scripted = g.runner.has_value();
     if (g.engine->quitRequested() || !g.window->pump(*g.engine, !scripted)) return endPage(g, "");
     if (!scripted) {
       g.engine->step(g.window->frameTime());
-    } else if (!g.runner->stepFrame()) {
+    } else if (g.runner->finished() || !g.runner->stepFrame()) {
       return endPage(g, "");  // the script is done
     }
     g.nextScene->update(*g.engine);

@@ -188,8 +188,8 @@ async function driveGame(context) {
 // The whole game played in the page by its input script, at the script's fixed frame time
 // and seed 1, in a fresh storage: what every scene's first frame and the longest frame cost.
 async function playWhole(url, play) {
-  // A browser of its own, so the play runs beside the rest of the test. At the display's rate:
-  // frames let run faster than the software WebGL draws them stall for the drawing to catch up.
+  // A browser of its own, at the display's rate: frames let run faster than the software
+  // WebGL draws them stall for the drawing to catch up.
   const fast = await chromium.launch({
     executablePath: findChromium(),
     headless: true,
