@@ -332,9 +332,9 @@ async function main() {
       `a frame of station 1 while it pours: mean ${mean.toFixed(2)} ms, 95th percentile ${p95.toFixed(2)} ms, ` +
       `longest ${cost[cost.length - 1].toFixed(2)} ms over ${cost.length} frames (budget ${kMaxFrameMs.toFixed(1)} ms)`);
 
-    // For the record: the longest frames are those that load a scene (its art is drawn then).
-    const longest = await page.evaluate(() => Math.max(...window.snackStats.frames));
-    console.log(`     longest frame since the main menu ${longest.toFixed(1)} ms (a scene load)`);
+    // For the record (the whole play below holds it to a budget).
+    const longest = await page.evaluate(() => window.snackStats.longest);
+    console.log(`     longest frame so far ${longest.ms.toFixed(1)} ms, at ${longest.time.toFixed(2)} s in ${longest.scene}`);
 
     // The browser's back gesture and Escape are the back key: station 1 goes back to the menu.
     let from = lines.length;
