@@ -242,10 +242,15 @@ int runInPage(const Options& o) {
   } catch (const std::exception& e) {
     return failInPage(1, e.what());
   }
-  // The first scene's art before the first frame, while the page still shows its cover.
+  // The first scene's art before the first frame, while the page still shows its cover, and
+  // drawn once under the cover: its textures made and WebGL's first drawing done, the first
+  // frame costs what the others do.
   if (const SceneData* first = g->engine->catalogue().find(g->engine->sceneName())) {
+    g->window->pump(*g->engine, false);  // the canvas takes the page's size: the art is made for that
     g->nextScene->prepare(*g->engine, *first, false);
     g->renderer->waitForWorker();
+    drawFrame(*g->renderer, *g->engine, &g->run.ads(), g->cardClock);
+    g->window->present();
   }
   if (g->setup.script)
     g->runner.emplace(*g->engine, std::move(*g->setup.script), o.frameTime(),
