@@ -82,7 +82,7 @@ constexpr double kWindowPreloadBudget = 0.003;
 /// drawing, which at a phone's size takes most of a 60 Hz frame by itself.
 constexpr double kWindowRasterBudget = 0.001;
 
-/// Makes a start on the scene that comes next, a slice a frame, so that it opens on art
+/// Makes a start on the scene that comes next (the worker, or the page's slices), so it opens on art
 /// made ready. Shared by the window and the page.
 class NextScene {
  public:
