@@ -84,6 +84,49 @@ constexpr double kWindowPreloadBudget = 0.003;
 /// drawing, which at a phone's size takes most of a 60 Hz frame by itself.
 constexpr double kWindowRasterBudget = 0.001;
 
+/// Makes a start on the scene that comes next (the worker, or the page's slices), so it opens on art
+/// made ready. Shared by the window and the page.
+class NextScene {
+ public:
+  NextScene(Renderer& renderer, SdlAudio& audio) : renderer_(renderer), audio_(audio) {}
+
+  /// A scene's art (or only its large art's first pictures, with `smallArtToo` its small art
+  /// whole beside them) and sounds, made ready before it shows.
+  void prepare(const Engine& engine, const SceneData& scene, bool firstPictures, bool smallArtToo = false) {
+    renderer_.prepare(scene, engine, firstPictures, smallArtToo);
+    audio_.preload(clipsOf(scene));
+  }
+
+  /// After each frame's step.
+  void update(const Engine& engine) {
+    // The router opens the scene named in the game state, the main menu when none is; a next
+    // button's wait names the scene it opens straight after (the final screen from station 6):
+    // its large art's first pictures and its sounds are made meanwhile, no more, as its art
+    // would otherwise be held beside this scene's.
+    const bool loading = engine.sceneName() == kLoadingScene;
+    const std::string next =
+        loading ? GameManager::Instance().Scene_name.value_or("MainMenu") : engine.expectedScene();
+    if (next.empty() || (!loading && next == kLoadingScene)) {  // the loading screen's art stays
+      preparedFor_.clear();
+      return;
+    }
+    if (next == preparedFor_) return;
+    preparedFor_ = next;
+    const SceneData* scene = nullptr;
+    try {
+      scene = engine.catalogue().find(next);
+    } catch (const std::exception&) {
+      return;  // a broken scene file: said when it was checked, and again by its load request
+    }
+    if (scene) prepare(engine, *scene, !loading);
+  }
+
+ private:
+  Renderer& renderer_;
+  SdlAudio& audio_;
+  std::string preparedFor_;
+};
+
 int fail(int status, const std::string& message) {
   std::cout << std::flush;
   std::cerr << "snackcart: " << message << '\n' << std::flush;
@@ -93,8 +136,13 @@ int fail(int status, const std::string& message) {
 #ifdef __EMSCRIPTEN__
 // --- the game in a browser page ----------------------------------------------------------
 // The browser calls us once per animation frame; the game lives on the heap between frames
-// and for as long as the page (main has returned by then). No input scripts, no timed stop
-// and no screenshots here: the page has no command line.
+// and for as long as the page (main has returned by then). No timed stop and no screenshots
+// here; an input script (the page's arguments, a file the page put there) plays at the fixed
+// frame time and ends the game when it is done.
+
+/// Rasterising time a page frame spends on the next scene's art and on sizes the frames asked
+/// for: the page has no threads, so its frames do the worker's part, a slice each.
+constexpr double kPageWorkSlice = 0.008;
 
 struct PageGame {
   explicit PageGame(const Options& options) : o(options), run(o) {}
@@ -109,11 +157,16 @@ struct PageGame {
   RunEngine run;  // last, so it stops before the services above go
   Engine* engine = nullptr;
   AdCardClock cardClock;
+  std::unique_ptr<NextScene> nextScene;
+  std::optional<ScriptRunner> runner;
+  RunStats stats;
   bool firstFrame = true;
+  bool sceneStarted = false;
 };
 
 void endPage(PageGame& g, const char* why) {
   emscripten_cancel_main_loop();
+  if (g.o.stats) std::cout << g.stats.report() << '\n' << std::flush;
   g.run.stop();
   EM_ASM({ if (Module.snackEnded) Module.snackEnded(UTF8ToString($0)); }, why);
 }
@@ -122,16 +175,27 @@ void pageFrame(void* arg) {
   PageGame& g = *static_cast<PageGame*>(arg);
   try {
     const double start = emscripten_get_now();
-    if (g.engine->quitRequested() || !g.window->pump(*g.engine)) return endPage(g, "");
+    const bool scripted = g.runner.has_value();
+    if (g.engine->quitRequested() || !g.window->pump(*g.engine, !scripted)) return endPage(g, "");
     // Hidden, the page's game stands still where it was (the browser may still call us).
     if (g.window->inBackground()) return;
-    g.engine->step(g.window->frameTime());
+    if (!scripted) {
+      g.engine->step(g.window->frameTime());
+    } else if (g.runner->finished() || !g.runner->stepFrame()) {
+      return endPage(g, "");  // the script is done
+    }
+    g.nextScene->update(*g.engine);
+    g.audio->preloadSome(kWindowPreloadBudget);
     g.window->setPointerBlocked(drawFrame(*g.renderer, *g.engine, &g.run.ads(), g.cardClock));
     g.window->present();
-    // The page keeps the figures: when the first frame came, each frame's cost, the game time.
-    EM_ASM({ if (Module.snackFrame) Module.snackFrame($0, $1, $2); }, emscripten_get_now() - start,
-           g.firstFrame ? 1 : 0, g.engine->time());
+    const double ms = emscripten_get_now() - start;
+    if (g.o.stats) g.stats.add(ms / 1000, g.engine->time(), g.engine->sceneName());
+    // The page keeps the figures: when the first frame came, each frame's cost, the game time,
+    // and the scene this frame opened (empty when it went on with one).
+    EM_ASM({ if (Module.snackFrame) Module.snackFrame($0, $1, $2, UTF8ToString($3)); }, ms, g.firstFrame ? 1 : 0,
+           g.engine->time(), g.sceneStarted ? g.engine->sceneName().c_str() : "");
     g.firstFrame = false;
+    g.sceneStarted = false;
   } catch (const std::exception& e) {
     fail(1, std::string("error: ") + e.what());
     endPage(g, e.what());
@@ -172,6 +236,16 @@ int runInPage(const Options& o) {
   services.audio = g->audio.get();
   g->engine = &g->run.start(g->setup, services);
   g->audio->setWarn(warn);
+  // As in the window, the frames rasterise in the frame only what they must; the rest,
+  // the next scene's art above all, comes a slice a frame.
+  g->renderer->setFrameBudget(kWindowRasterBudget);
+  g->renderer->setAsync(true);
+  g->renderer->setWorkSlice(kPageWorkSlice);
+  g->nextScene = std::make_unique<NextScene>(*g->renderer, *g->audio);
+  g->engine->addSceneLoadedListener([g](Engine& e) {
+    g->renderer->sceneChanged(e.sceneName() == kLoadingScene, &e);
+    g->sceneStarted = true;
+  });
   try {
     startGame(g->o, g->setup, *g->engine);
   } catch (const SetupError& e) {
@@ -179,6 +253,20 @@ int runInPage(const Options& o) {
   } catch (const std::exception& e) {
     return failInPage(1, e.what());
   }
+  // The first scene's art before the first frame, while the page still shows its cover, and
+  // drawn once under the cover: its textures made and WebGL's first drawing done, the first
+  // frame costs what the others do.
+  if (const SceneData* first = g->engine->catalogue().find(g->engine->sceneName())) {
+    g->window->pump(*g->engine, false);  // the canvas takes the page's size: the art is made for that
+    g->nextScene->prepare(*g->engine, *first, false);
+    g->renderer->waitForWorker();
+    drawFrame(*g->renderer, *g->engine, &g->run.ads(), g->cardClock);
+    g->window->present();
+  }
+  if (g->setup.script)
+    g->runner.emplace(*g->engine, std::move(*g->setup.script), o.frameTime(),
+                      [](const std::string& line) { std::cout << line << '\n' << std::flush; });
+  g->sceneStarted = true;
   // 0 frames a second: the browser's animation frame paces the game. main returns at once.
   emscripten_set_main_loop_arg(pageFrame, g, 0, 0);
   return 0;
@@ -252,34 +340,7 @@ int runWindow(const Options& o) {
     renderer->sceneChanged(e.sceneName() == kLoadingScene, &e);
     sceneStarted = true;
   });
-  // A scene's art (or only its large art's first pictures) and sounds, made ready before it shows.
-  auto prepareScene = [&](const SceneData& scene, bool firstPictures, bool smallArtToo = false) {
-    renderer->prepare(scene, *engine, firstPictures, smallArtToo);
-    audio.preload(clipsOf(scene));
-  };
-  std::string preparedFor;
-  auto prepareNext = [&] {
-    // The router opens the scene named in the game state, the main menu when none is; a next
-    // button's wait names the scene it opens straight after (the final screen from station 6):
-    // its large art's first pictures and its sounds are made meanwhile, no more, as its art
-    // would otherwise be held beside this scene's.
-    const bool loading = engine->sceneName() == kLoadingScene;
-    const std::string next =
-        loading ? GameManager::Instance().Scene_name.value_or("MainMenu") : engine->expectedScene();
-    if (next.empty() || (!loading && next == kLoadingScene)) {  // the loading screen's art stays
-      preparedFor.clear();
-      return;
-    }
-    if (next == preparedFor) return;
-    preparedFor = next;
-    const SceneData* scene = nullptr;
-    try {
-      scene = engine->catalogue().find(next);
-    } catch (const std::exception&) {
-      return;  // a broken scene file: said when it was checked, and again by its load request
-    }
-    if (scene) prepareScene(*scene, !loading);
-  };
+  NextScene nextScene(*renderer, audio);
 
   std::optional<Screenshots> shots;
   try {
@@ -293,7 +354,7 @@ int runWindow(const Options& o) {
   // The first scene's art before its first frame, its large art as small first pictures (a
   // tenth of a second sooner on the screen), made sharp by the worker a few frames later.
   if (const SceneData* first = engine->catalogue().find(engine->sceneName())) {
-    prepareScene(*first, true, true);
+    nextScene.prepare(*engine, *first, true, true);
     renderer->waitForWorker();
   }
   // The other scene files are parsed and checked while the first scene shows; a broken one
@@ -329,7 +390,7 @@ int runWindow(const Options& o) {
       }
       if (sceneProblems.valid() && sceneProblems.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         for (const std::string& problem : sceneProblems.get()) engine->error(problem);
-      prepareNext();
+      nextScene.update(*engine);
       audio.preloadSome(kWindowPreloadBudget);
       window->setPointerBlocked(drawFrame(*renderer, *engine, &ads, cardClock));
       window->present();

@@ -5,11 +5,14 @@
 // by its backdrop, a tap in the frame answered by nothing and NEXT out of reach before its
 // time; two tabs on one storage keep both their counts. Measures the budgets on the way.
 //
-//   node browser_test.mjs SITE_DIR [--screenshot FILE] [--scale N]
+// Then plays the whole game (--play FILE: assets/plays/whole.play) and holds every scene's
+// first frame and the longest frame of it to a budget.
+//
+//   node browser_test.mjs SITE_DIR [--screenshot FILE] [--scale N] [--play FILE]
 // --scale: device pixels per CSS pixel (default 1; phones have 2 or 3).
 // Chromium is the one on PATH, or $CHROMIUM.
 import { spawn, execFileSync } from "node:child_process";
-import { readdirSync, statSync } from "node:fs";
+import { readFileSync, readdirSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
 import { chromium } from "playwright-core";
@@ -20,6 +23,8 @@ const shotAt = args.indexOf("--screenshot");
 const screenshot = shotAt >= 0 ? args[shotAt + 1] : null;
 const scaleAt = args.indexOf("--scale");
 const scale = scaleAt >= 0 ? Number(args[scaleAt + 1]) : 1;
+const playAt = args.indexOf("--play");
+const playFile = playAt >= 0 ? args[playAt + 1] : null;
 if (!site) {
   console.error("usage: node browser_test.mjs SITE_DIR [--screenshot FILE] [--scale N]");
   process.exit(2);
@@ -29,6 +34,13 @@ if (!site) {
 const kMaxDownloadBytes = 15 * 1024 * 1024;
 const kMaxFirstFrameMs = 3000;
 const kMaxFrameMs = 1000 / 60;
+// No frame of a whole play may stall the page for longer than this, a scene's first included.
+// The figure is the game's own work in the frame (the page times its frame function), not
+// the browser's frame intervals, which a busy machine stretches: the game aims at a third of
+// it (a frame's own drawing and a slice of 8 ms rasterising art ahead).
+const kMaxStallMs = 50;
+// The whole play is ten minutes of game time, played in real time.
+const kPlayTimeoutMs = 20 * 60 * 1000;
 // A phone held upright.
 const kScreen = { width: 390, height: 844 };
 // Generous: a CI machine has two cores and draws WebGL in software.
@@ -142,8 +154,8 @@ async function driveGame(context) {
   }
   const cdp = await context.newCDPSession(page);
   // Waits for a console line matching `re` among those from index `from` on.
-  async function line(re, from, what) {
-    const deadline = Date.now() + kStepTimeoutMs;
+  async function line(re, from, what, timeout = kStepTimeoutMs) {
+    const deadline = Date.now() + timeout;
     for (;;) {
       const i = lines.findIndex((l, k) => k >= from && re.test(l));
       if (i >= 0) return i;
@@ -171,6 +183,71 @@ async function driveGame(context) {
     await frames(2);
   }
   return { page, lines, line, gameTime, play, frames, touch, tapAt };
+}
+
+// The whole game played in the page by its input script, at the script's fixed frame time
+// and seed 1, in a fresh storage: what every scene's first frame and the longest frame cost.
+async function playWhole(url, play) {
+  // A browser of its own, at the display's rate: frames let run faster than the software
+  // WebGL draws them stall for the drawing to catch up.
+  const fast = await chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    chromiumSandbox: process.getuid?.() !== 0,
+    args: ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--disable-background-networking",
+      "--disable-component-update", "--disable-sync", "--no-first-run"],
+  });
+  try {
+    const context = await fast.newContext({ viewport: kScreen, deviceScaleFactor: scale, isMobile: true, hasTouch: true });
+    await context.addInitScript((play) => {
+      let module;
+      Object.defineProperty(window, "Module", {
+        configurable: true,
+        get: () => module,
+        set: (m) => {
+          module = m;
+          if (!m || typeof m !== "object") return;
+          m.arguments = ["--script", "/whole.play", "--seed", "1", "--stats"];
+          m.preRun = [() => m.FS_createDataFile("/", "whole.play", play, true, false)];
+        },
+      });
+    }, play);
+    const { page, lines, line } = await driveGame(context);
+    const started = Date.now();
+    await page.goto(url);
+    // To its end, or until its game time stands still for a minute.
+    let end = -1;
+    for (let last = -1, still = Date.now(); end < 0;) {
+      end = lines.findIndex((l) => /^stats: frames/.test(l));
+      const now = await page.evaluate(() => [window.snackStats.time, document.getElementById("cover").hidden
+        ? "" : document.getElementById("text").textContent]);
+      if (process.env.SNACK_WEB_VERBOSE) console.log(`  whole play at ${now[0].toFixed(1)} s ${now[1]}`);
+      if (now[0] !== last) [last, still] = [now[0], Date.now()];
+      if (end < 0 && (Date.now() - still > 60000 || Date.now() - started > kPlayTimeoutMs))
+        throw new Error(`the whole play stopped at ${now[0].toFixed(2)} s (${now[1] || "no message"}); last lines:\n  ` +
+          lines.slice(-15).join("\n  "));
+      if (end < 0) await page.waitForTimeout(5000);
+    }
+    const { opened, longest } = await page.evaluate(() => window.snackStats);
+    console.log(`     whole play: ${opened.length} scenes in ${((Date.now() - started) / 1000).toFixed(0)} s; ` +
+      lines.slice(end, end + 2).join("; "));
+    const worst = opened.reduce((a, b) => (b.ms > a.ms ? b : a), { ms: 0 });
+    console.log("     first frames (ms): " + opened.map((o) => `${o.scene} ${o.ms.toFixed(1)}`).join(", "));
+    check(opened.length > 20 && worst.ms <= kMaxStallMs,
+      `every scene's first frame of the whole play within ${kMaxStallMs} ms (longest ${worst.ms.toFixed(1)} ms, ` +
+      `${worst.scene} at ${worst.time?.toFixed(2)} s)`);
+    check(longest.ms <= kMaxStallMs,
+      `the longest frame of the whole play ${longest.ms.toFixed(1)} ms at ${longest.time.toFixed(2)} s in ` +
+      `${longest.scene} (budget ${kMaxStallMs} ms)`);
+    // The play's own error lines are the game's, as on the desktop; a stop is not.
+    const home = lines.findLastIndex((l) => /# load /.test(l));
+    const stops = lines.filter((l) => /^snackcart: |pageerror|Aborted/.test(l));
+    check(/# load MainMenu$/.test(lines[home]) && stops.length === 0,
+      `the whole play runs to its end on the main menu${stops.length ? ": " + stops.join(" | ") : ""}`);
+    await context.close();
+  } finally {
+    await fast.close();
+  }
 }
 
 async function main() {
@@ -255,9 +332,9 @@ async function main() {
       `a frame of station 1 while it pours: mean ${mean.toFixed(2)} ms, 95th percentile ${p95.toFixed(2)} ms, ` +
       `longest ${cost[cost.length - 1].toFixed(2)} ms over ${cost.length} frames (budget ${kMaxFrameMs.toFixed(1)} ms)`);
 
-    // For the record: the longest frames are those that load a scene (its art is drawn then).
-    const longest = await page.evaluate(() => Math.max(...window.snackStats.frames));
-    console.log(`     longest frame since the main menu ${longest.toFixed(1)} ms (a scene load)`);
+    // For the record (the whole play below holds it to a budget).
+    const longest = await page.evaluate(() => window.snackStats.longest);
+    console.log(`     longest frame so far ${longest.ms.toFixed(1)} ms, at ${longest.time.toFixed(2)} s in ${longest.scene}`);
 
     // The browser's back gesture and Escape are the back key: station 1 goes back to the menu.
     let from = lines.length;
@@ -456,6 +533,8 @@ async function main() {
         `without ${what} the page says so and loads nothing: "${message}"`);
       await plain.close();
     }
+
+    if (playFile) await playWhole(url, readFileSync(playFile, "utf8"));
   } finally {
     await browser.close();
     server.kill();

@@ -61,6 +61,8 @@ class Renderer {
   void setFrameBudget(double seconds) { sprites_.setFrameBudget(seconds); }
   /// New sizes of sprites made by the worker while the frames go on (see SpriteCache::setAsync).
   void setAsync(bool on) { sprites_.setAsync(on); }
+  /// No worker thread: its work done a slice of each frame (see SpriteCache::setWorkSlice).
+  void setWorkSlice(double seconds) { sprites_.setWorkSlice(seconds); }
   std::size_t spriteTextures(const std::string& sprite) const { return sprites_.textures(sprite); }
   std::size_t spriteBytes() const { return sprites_.bytes(); }
   std::size_t textBytes() const { return texts_.bytes(); }

@@ -88,6 +88,29 @@ int widthAt(float nativeW, int bucket) {
   return std::max(1, static_cast<int>(std::ceil(nativeW * std::exp2(static_cast<float>(bucket) / kStepsPerOctave) - 1e-3f)));
 }
 
+// The whole picture's size in pixels at a quarter-octave step, or its exact size.
+std::pair<int, int> fullSize(float nativeW, float nativeH, int bucket, std::pair<int, int> exact) {
+  if (exact.first > 0 && exact.second > 0) return exact;
+  const int w = widthAt(nativeW, bucket);
+  return {w, std::max(1, static_cast<int>(std::ceil(nativeH * static_cast<float>(w) / nativeW - 1e-3f)))};
+}
+
+// Rows `rows` of the drawing `svg` drawn `full` pixels large: null when it cannot be narrowed.
+SurfaceHandle drawRows(const std::string& svg, std::pair<int, int> full, Crop rows) {
+  const auto text = narrowed(svg, full, rows);
+  return text ? drawPart(*text, rows) : SurfaceHandle{};
+}
+
+// Copies a band drawn in RGBA32 into `whole` from row `y` on.
+bool copyRows(SDL_Surface* whole, const SDL_Surface* band, int y) {
+  if (!band || band->format->format != SDL_PIXELFORMAT_RGBA32 || band->w != whole->w) return false;
+  for (int r = 0; r < band->h; ++r)
+    std::memcpy(static_cast<Uint8*>(whole->pixels) + static_cast<std::ptrdiff_t>(y + r) * whole->pitch,
+                static_cast<const Uint8*>(band->pixels) + static_cast<std::ptrdiff_t>(r) * band->pitch,
+                static_cast<std::size_t>(band->w) * 4);
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> croppedSvg(const std::filesystem::path& file, std::pair<int, int> exact, Crop crop) {
@@ -106,6 +129,7 @@ SpriteCache::~SpriteCache() {
 void SpriteCache::beginFrame() {
   exactBudget_ = kExactPerFrame;
   spent_ = 0;
+  if (slice_ > 0) workSlice(false);
   std::vector<Done> done;
   {
     std::lock_guard lock(mutex_);
@@ -454,12 +478,7 @@ SurfaceHandle SpriteCache::rasteriseSurface(const Art& art, int bucket, std::pai
 
 SurfaceHandle SpriteCache::rasteriseInBands(const Art& art, int bucket, std::pair<int, int> exact, Crop crop) {
   if (art.raster) return {};
-  // The whole picture's size, and the part of it wanted.
-  std::pair<int, int> full = exact;
-  if (full.first <= 0 || full.second <= 0) {
-    const int w = widthAt(art.nativeW, bucket);
-    full = {w, std::max(1, static_cast<int>(std::ceil(art.nativeH * static_cast<float>(w) / art.nativeW - 1e-3f)))};
-  }
+  const std::pair<int, int> full = fullSize(art.nativeW, art.nativeH, bucket, exact);
   const Crop part = crop.w > 0 ? crop : Crop{0, 0, full.first, full.second};
   if (static_cast<long>(part.w) * part.h < kBandedPixels) return {};
   const auto svg = readFile(art.file);
@@ -470,7 +489,7 @@ SurfaceHandle SpriteCache::rasteriseInBands(const Art& art, int bucket, std::pai
   // A band that cannot be narrowed (no viewBox or size) stays null: made whole by the caller.
   auto draw = [&](int band) {
     const Crop rows{part.x, part.y + rowOf(band), part.w, rowOf(band + 1) - rowOf(band)};
-    if (const auto text = narrowed(*svg, full, rows)) made[static_cast<std::size_t>(band)] = drawPart(*text, rows);
+    made[static_cast<std::size_t>(band)] = drawRows(*svg, full, rows);
   };
   std::vector<std::thread> helpers;
   for (int band = 1; band < bands; ++band) {
@@ -484,14 +503,8 @@ SurfaceHandle SpriteCache::rasteriseInBands(const Art& art, int bucket, std::pai
   for (std::thread& t : helpers) t.join();
   SurfaceHandle whole{SDL_CreateRGBSurfaceWithFormat(0, part.w, part.h, 32, SDL_PIXELFORMAT_RGBA32)};
   if (!whole) return {};
-  for (int band = 0; band < bands; ++band) {
-    const SDL_Surface* b = made[static_cast<std::size_t>(band)].get();
-    if (!b || b->format->format != SDL_PIXELFORMAT_RGBA32) return {};
-    for (int y = 0; y < b->h; ++y)
-      std::memcpy(static_cast<Uint8*>(whole->pixels) + static_cast<std::ptrdiff_t>(rowOf(band) + y) * whole->pitch,
-                  static_cast<const Uint8*>(b->pixels) + static_cast<std::ptrdiff_t>(y) * b->pitch,
-                  static_cast<std::size_t>(part.w) * 4);
-  }
+  for (int band = 0; band < bands; ++band)
+    if (!copyRows(whole.get(), made[static_cast<std::size_t>(band)].get(), rowOf(band))) return {};
   return whole;
 }
 
@@ -538,7 +551,7 @@ const Texture* SpriteCache::rasterise(Frame& frame, const std::string& sprite, S
                                       std::pair<int, int> exact, Crop crop) {
   const Uint64 start = SDL_GetPerformanceCounter();
   // In the window the frame waits for it: drawn in bands at once when large.
-  SurfaceHandle surf = async_ ? rasteriseInBands(st.art, bucket, exact, crop) : SurfaceHandle{};
+  SurfaceHandle surf = async_ && slice_ == 0 ? rasteriseInBands(st.art, bucket, exact, crop) : SurfaceHandle{};
   if (!surf) surf = rasteriseSurface(st.art, bucket, exact, crop);
   // A drawing that could not be cropped comes whole.
   if (surf && crop.w > 0 && (surf->w != crop.w || surf->h != crop.h)) crop = {};
@@ -599,6 +612,7 @@ void SpriteCache::prepare(const std::vector<Want>& wants, bool firstPictures, bo
 }
 
 void SpriteCache::startWorker() {
+  if (slice_ > 0) return;  // the frames do its work
   if (!worker_.joinable()) worker_ = std::thread([this] { workerLoop(); });
 }
 
@@ -621,9 +635,74 @@ void SpriteCache::workerLoop() {
   }
 }
 
+void SpriteCache::workSlice(bool all) {
+  const Uint64 start = SDL_GetPerformanceCounter();
+  // Something every frame, however short the slice, so the work always moves on.
+  for (bool first = true;; first = false) {
+    const double left = slice_ - seconds(start);
+    if (!all && !first && left <= 0) return;
+    if (!inHand_) {
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) return;
+      inHand_ = std::move(queue_.front());
+      queue_.pop_front();
+      inHandPicture_.reset();
+      inHandRow_ = 0;
+    }
+    if (!drawSome(left, all)) continue;
+    Raster r = finish(std::move(inHandPicture_));
+    std::lock_guard lock(mutex_);
+    done_.push_back({std::move(*inHand_), std::move(r)});
+    inHand_.reset();
+  }
+}
+
+bool SpriteCache::drawSome(double secondsLeft, bool all) {
+  const Job& job = *inHand_;
+  auto timed = [&](auto&& draw, long pixels) {
+    const Uint64 from = SDL_GetPerformanceCounter();
+    draw();
+    // Weighted towards the latest: art differs, and the first guess may be far off.
+    if (pixels > 0) secondsPerPixel_ = 0.5 * secondsPerPixel_ + 0.5 * seconds(from) / static_cast<double>(pixels);
+  };
+  if (!inHandPicture_) {
+    // A picture whose whole fits the time left, or a small one, is drawn whole, as the
+    // worker thread would.
+    inHandFull_ = fullSize(job.art.nativeW, job.art.nativeH, job.bucket, job.exact);
+    inHandPart_ = job.crop.w > 0 ? job.crop : Crop{0, 0, inHandFull_.first, inHandFull_.second};
+    const long pixels = static_cast<long>(inHandPart_.w) * inHandPart_.h;
+    const bool whole = all || job.art.raster || static_cast<float>(pixels) <= kQuickPixels ||
+                       static_cast<double>(pixels) * secondsPerPixel_ <= secondsLeft;
+    const auto svg = whole ? std::nullopt : readFile(job.art.file);
+    inHandPicture_.reset(svg ? SDL_CreateRGBSurfaceWithFormat(0, inHandPart_.w, inHandPart_.h, 32, SDL_PIXELFORMAT_RGBA32)
+                             : nullptr);
+    if (!inHandPicture_) {
+      timed([&] { inHandPicture_ = rasteriseSurface(job.art, job.bucket, job.exact, job.crop); }, job.art.raster ? 0 : pixels);
+      return true;
+    }
+    inHandSvg_ = *svg;
+  }
+  // Some rows, at least a sixteenth of the picture (each band reads the whole drawing again).
+  const int h = inHandPart_.h, w = std::max(1, inHandPart_.w);
+  const int least = std::max(1, (h + 15) / 16);
+  const double fit = std::max(0.0, secondsLeft) / (secondsPerPixel_ * w);
+  const int rows = std::min(h - inHandRow_, std::max(least, static_cast<int>(std::min<double>(fit, h))));
+  const Crop band{inHandPart_.x, inHandPart_.y + inHandRow_, inHandPart_.w, rows};
+  SurfaceHandle made;
+  timed([&] { made = drawRows(inHandSvg_, inHandFull_, band); }, static_cast<long>(w) * rows);
+  if (!copyRows(inHandPicture_.get(), made.get(), inHandRow_)) {
+    // A drawing that cannot be narrowed is drawn whole after all.
+    inHandPicture_ = rasteriseSurface(job.art, job.bucket, job.exact, job.crop);
+    return true;
+  }
+  inHandRow_ += rows;
+  return inHandRow_ >= h;
+}
+
 bool SpriteCache::prepared() { return pending_ == 0; }
 
 void SpriteCache::waitForWorker() {
+  if (slice_ > 0) return workSlice(true);
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [&] { return busy_ == 0 && queue_.empty(); });
 }

@@ -84,6 +84,12 @@ class SpriteCache {
   /// size in a later frame; art with no texture at all is always rasterised.
   void setFrameBudget(double seconds) { budget_ = seconds; }
 
+  /// Where there are no threads (the page): no worker thread; what it would rasterise is
+  /// rasterised on the game thread instead, about `seconds` at the start of each frame (0: a
+  /// worker thread, the default). A picture too large for one slice is drawn in bands of
+  /// rows over several frames. waitForWorker then rasterises all that is asked at once.
+  void setWorkSlice(double seconds) { slice_ = seconds; }
+
   /// A sprite as the next scene will draw it.
   struct Want {
     std::string sprite;
@@ -201,6 +207,12 @@ class SpriteCache {
   void ask(const std::string& sprite, const Sprite& st, int bucket, std::pair<int, int> exact, Crop crop);
   void startWorker();
   void workerLoop();
+  /// The worker's part, on the game thread (see setWorkSlice): jobs from the queue until the
+  /// slice is spent, or all of them.
+  void workSlice(bool all);
+  /// Draws the next rows of the job in hand, as many as `seconds` allow (all of them when it
+  /// is small, not a drawing or fits, or with `all`): whether the picture is whole now.
+  bool drawSome(double seconds, bool all);
   void stopWorker();
   void drop(Texture& t);
 
@@ -231,6 +243,16 @@ class SpriteCache {
   std::size_t pending_ = 0;     // prepared jobs not yet taken in
   std::vector<Job> asked_;      // a frame's asks not yet taken in
   std::vector<std::string> replaced_;  // sprites given a size that held by the worker this frame
+
+  // The worker's part on the game thread (setWorkSlice): the job in hand and its rows so far.
+  double slice_ = 0;
+  double secondsPerPixel_ = 40e-9;  // what a pixel of art costs here, learned as art is drawn
+  std::optional<Job> inHand_;
+  std::string inHandSvg_;
+  SurfaceHandle inHandPicture_;
+  Crop inHandPart_;
+  std::pair<int, int> inHandFull_{0, 0};
+  int inHandRow_ = 0;
 };
 
 }  // namespace snack

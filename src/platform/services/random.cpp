@@ -4,9 +4,24 @@
 
 namespace snack {
 
+namespace {
+__extension__ typedef unsigned __int128 Wide;  // a 64 x 64-bit product, whole
+}  // namespace
+
 int Random::range(int lo, int hi) {
   if (hi <= lo) return lo;
-  return std::uniform_int_distribution<int>(lo, hi - 1)(gen_);
+  // The standard libraries' uniform_int_distribution differ, so a seed would play otherwise in
+  // the page than on the desktop: this is the mapping the desktop's (libstdc++) makes, by
+  // hand. The 64-bit draw times the range; its high half is the value, its low half rejects
+  // the few draws that would favour some values (Lemire's method).
+  const auto range = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo);
+  Wide product = static_cast<Wide>(gen_()) * range;
+  if (static_cast<std::uint64_t>(product) < range) {
+    const std::uint64_t threshold = (0 - range) % range;
+    while (static_cast<std::uint64_t>(product) < threshold)
+      product = static_cast<Wide>(gen_()) * range;
+  }
+  return static_cast<int>(static_cast<std::int64_t>(lo) + static_cast<std::int64_t>(product >> 64));
 }
 
 float Random::range(float lo, float hi) {

@@ -422,6 +422,64 @@ TEST_F(SpriteCacheTest, ArtShownOneAfterAnotherInOneSceneStaysWithinTheBudget) {
   EXPECT_GE(most, 2u * 1990 * 1990 * 4);  // idle art is kept while there is room
 }
 
+// --- without threads (the page): the worker's part done a slice of each frame -----------
+
+TEST_F(SpriteCacheTest, InSlicesTheNextScenesBackdropIsDrawnOverFramesInBandsInTheirPlaces) {
+  // The page has no worker thread: the loading screen's frames rasterise the next scene a
+  // slice each. A slice too short for anything still draws a band a frame, so a backdrop
+  // larger than the screen comes over several frames, its bands joined in their places, and
+  // the scene's first frame makes nothing itself.
+  target_ = std::make_unique<OffscreenRenderer>(*assets_, Settings{}, 1080, 1920);
+  renderer().setAsync(true);
+  renderer().setWorkSlice(1e-9);
+  engine_->loadSceneNow(sceneOf("Loading", {{"r", "red", 1}}));
+  renderer().waitForWorker();  // nothing asked: returns at once
+  draw(2);
+  const SceneData next = sceneOf("B", {{"bg", "stripes", 12}, {"k", "black", 0.5f}});
+  renderer().prepare(next, *engine_);
+  int frames = 0;
+  while (!renderer().prepared() && frames < 1000) {
+    draw();
+    ++frames;
+  }
+  ASSERT_TRUE(renderer().prepared());
+  EXPECT_GT(frames, 4);  // the backdrop came in bands, not in one frame
+  EXPECT_EQ(renderer().spriteTextures("red"), 1u);  // the loading screen went on drawing
+
+  engine_->loadSceneNow(next);
+  EXPECT_EQ(draw(), 0);
+  EXPECT_EQ(renderer().spriteTextureSize("stripes"), (std::pair{1080, 1920}));
+  // Each stripe is 576 pixels high, the first starting 192 above the screen (left of the
+  // black square in the middle).
+  for (const auto& [y, colour] : std::vector<std::pair<int, unsigned>>{
+           {0, 0xff0000ffu}, {370, 0xff0000ffu}, {400, 0x0000ffffu}, {940, 0x0000ffffu},
+           {980, 0x00ff00ffu}, {1520, 0x00ff00ffu}, {1552, 0x000000ffu}, {1919, 0x000000ffu}}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(target_->pixel(100, y), colour);
+  }
+}
+
+TEST_F(SpriteCacheTest, InSlicesArtShownFirstComesSmallThenSharpAndWaitingMakesAllAtOnce) {
+  // A scene opened with nothing prepared: large art gets a small first picture in the frame,
+  // its full size from the next frames' slices; waiting for the worker makes all it was asked.
+  renderer().setAsync(true);
+  renderer().setWorkSlice(1e-9);
+  engine_->loadSceneNow(sceneOf("A", {{"g", "green", 7}}));  // 280 x 280 pixels on screen
+  EXPECT_EQ(draw(), 1);
+  const auto first = renderer().spriteTextureSize("green");
+  ASSERT_TRUE(first);
+  EXPECT_LE(first->first, 280 / 3);
+  EXPECT_TRUE(drawUntilSize("green", {280, 280}));
+  EXPECT_EQ(renderer().spriteTextures("green"), 1u);
+
+  engine_->loadSceneNow(sceneOf("B", {{"w", "white", 1}}));
+  draw(2);
+  renderer().prepare(sceneOf("C", {{"k", "black", 8}, {"b", "blue", 9}}), *engine_);
+  renderer().waitForWorker();
+  EXPECT_EQ(draw(), 2);  // the next frame takes both in
+  EXPECT_TRUE(renderer().prepared());
+}
+
 // --- damaged art ---------------------------------------------------------------------------
 
 std::string be32(std::uint32_t v) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <set>
+#include <vector>
 
 namespace snack {
 namespace {
@@ -24,6 +27,18 @@ TEST(RandomTest, IntegerRangesExcludeTheTopAndReachEveryValue) {
   EXPECT_EQ(r.range(5, 5), 5);
   EXPECT_EQ(r.range(5, 1), 5);
   EXPECT_EQ(r.range(INT32_MIN, INT32_MIN + 1), INT32_MIN);
+}
+
+// A seed plays the same on every build (the page's standard library maps integers otherwise
+// than the desktop's would): these are the numbers the desktop's libstdc++ gave for seed 1.
+TEST(RandomTest, ASeedGivesTheSameIntegersOnEveryBuild) {
+  Random r(1);
+  const std::vector<std::array<int, 3>> draws = {
+      {0, 2, 0},   {0, 3, 0},   {-3, 4, 0},  {5, 17, 5},  {0, 1000, 350}, {0, 7, 6},   {INT32_MIN, INT32_MAX, -125618635},
+      {0, 2, 0},   {0, 3, 1},   {-3, 4, 1},  {5, 17, 6},  {0, 1000, 556}, {0, 7, 5},   {INT32_MIN, INT32_MAX, -1195574267},
+      {0, 2, 0},   {0, 3, 0},   {-3, 4, -1}, {5, 17, 14}, {0, 1000, 474}, {0, 7, 1},   {INT32_MIN, INT32_MAX, -918943407},
+  };
+  for (const auto& [lo, hi, want] : draws) EXPECT_EQ(r.range(lo, hi), want) << "range(" << lo << ", " << hi << ")";
 }
 
 TEST(RandomTest, FloatRangesStayInsideBothEndsIncluded) {
