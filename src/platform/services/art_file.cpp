@@ -292,6 +292,9 @@ std::optional<std::string> narrowedSvg(std::string_view svg, std::pair<int, int>
     if (a.name != "width" && a.name != "height" && a.name != "viewBox" && a.name != "preserveAspectRatio") continue;
     out += svg.substr(from, a.from - from);
     from = a.to;
+    // The next attribute may follow this one's quote with no blank of its own: it keeps one, so
+    // it never runs into the element's name ("<svg" + "h=..." is no root).
+    if (from < svg.size() && !blank(svg[from]) && svg[from] != '>' && svg[from] != '/') out += ' ';
   }
   out += svg.substr(from, root->close - from);
   out += attrs;
