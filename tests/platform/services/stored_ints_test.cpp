@@ -28,6 +28,14 @@ struct StoredIntsTest : TempDir {
   FileStoredInts open(const fs::path& file) {
     return FileStoredInts(file, [this](const std::string& w) { warnings.push_back(w); });
   }
+  /// A fresh data folder whose prefs.txt holds `text`, no warnings heard yet.
+  fs::path freshFile(const std::string& text) {
+    warnings.clear();
+    fs::remove_all(dir);
+    const fs::path file = dir / "prefs.txt";
+    write(file, text);
+    return file;
+  }
 };
 
 TEST_F(StoredIntsTest, ValuesSurviveARestartAndTheFolderIsCreated) {
@@ -92,10 +100,7 @@ TEST_F(StoredIntsTest, UnreadableLinesAreSkippedOneWarningEachAndTheRestIsKept) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    warnings.clear();
-    fs::remove_all(dir);
-    const fs::path file = dir / "prefs.txt";
-    write(file, c.text);
+    const fs::path file = freshFile(c.text);
     auto prefs = open(file);
     EXPECT_EQ(prefs.get("coin", -1), 4);
     EXPECT_EQ(prefs.get("ratecount", -1), 1);
@@ -132,10 +137,7 @@ TEST_F(StoredIntsTest, TextSavedAsOtherEditorsSaveItKeepsEveryGoodValue) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    warnings.clear();
-    fs::remove_all(dir);
-    const fs::path file = dir / "prefs.txt";
-    write(file, c.text);
+    const fs::path file = freshFile(c.text);
     auto prefs = open(file);
     EXPECT_EQ(prefs.get("coin", -1), 4);
     EXPECT_EQ(prefs.get("ratecount", -1), 1);
