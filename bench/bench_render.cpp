@@ -225,7 +225,7 @@ BENCHMARK(BM_DrawScene1WholePlay)->Iterations(2000)->Unit(benchmark::kMillisecon
 // 1766: fitted to 92% of the display) and at 1080 x 1920: the art is larger than the screen,
 // so its part on screen is made and copied pixel for pixel; `resampled` counts the quads
 // drawn scaled a frame (a screenful each, once the art sat a fraction of a pixel off its
-// size). The layer is off: this is the backdrop's own cost.
+// size). Every frame draws it whole: this is the backdrop's own cost.
 void BM_DrawBackdropAwkwardSize(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   AssetCatalogue assets{SNACK_SOURCE_DIR "/assets"};
@@ -233,7 +233,7 @@ void BM_DrawBackdropAwkwardSize(benchmark::State& state) {
   Engine engine(registry, assets, {});
   engine.create("Background").add<SpriteRenderer>()->setSprite("bg_kitchen");
   OffscreenRenderer target(assets, Settings{}, w, h);
-  target.renderer().setLayer(false);
+  target.renderer().setPartialRedraw(false);
   for (int i = 0; i < 10; ++i) target.draw(engine);
   int resampled = 0;
   for (auto _ : state) {
@@ -246,8 +246,8 @@ void BM_DrawBackdropAwkwardSize(benchmark::State& state) {
 BENCHMARK(BM_DrawBackdropAwkwardSize)->Args({994, 1766})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 
 // The idle main menu at the window's true size (994 x 1766), frame after frame as the window
-// draws it: the Play button pulses, the rest stands still. Argument 1: the still bottom of
-// the stack in a layer, only the places that changed drawn again; 0: every item every frame.
+// draws it: the Play button pulses, the rest stands still. Argument 1: only the places that
+// changed drawn again; 0: every item every frame.
 void BM_DrawIdleMainMenu(benchmark::State& state) {
   constexpr int w = 994, h = 1766;
   bench::RealGame game;
@@ -256,26 +256,22 @@ void BM_DrawIdleMainMenu(benchmark::State& state) {
   game.engine->loadSceneNow("MainMenu");
   game.frames(60);
   OffscreenRenderer target(game.assets, Settings{}, w, h);
-  target.renderer().setLayer(state.range(0) != 0);
+  target.renderer().setPartialRedraw(state.range(0) != 0);
   for (int i = 0; i < 60; ++i) {
     game.frames(1);
     target.draw(*game.engine);
   }
-  int rasterised = 0, made = 0, turnedMade = 0;
+  int rasterised = 0, turnedMade = 0;
   double redrawn = 0;
   for (auto _ : state) {
     game.frames(1);
     target.draw(*game.engine);
     const auto& s = target.renderer().stats();
     rasterised += s.rasterised;
-    made += s.layerMade;
     turnedMade += s.turnedMade;
     redrawn += s.redrawnPlaces > 0 ? s.redrawnPixels : static_cast<double>(w) * h;
     benchmark::DoNotOptimize(target.pixel(w / 2, h / 2));
   }
-  const auto& s = target.renderer().stats();
-  state.counters["layered"] = s.layerItems;
-  state.counters["layerMade"] = benchmark::Counter(made, benchmark::Counter::kAvgIterations);
   state.counters["rasterised"] = benchmark::Counter(rasterised, benchmark::Counter::kAvgIterations);
   state.counters["turnedMade"] = benchmark::Counter(turnedMade, benchmark::Counter::kAvgIterations);
   state.counters["drawnShare"] =

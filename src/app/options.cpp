@@ -223,6 +223,15 @@ void RunStats::add(double seconds, double gameTime, std::string_view scene) {
   slowest_.insert(at, Slow{ms, gameTime, std::string(scene)});
 }
 
+void RunStats::peakRose(double gameTime, std::string_view scene, std::string madeOf) {
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "stats: peak reached at %.2f s in ", gameTime);
+  peakMadeOf_ = buf;
+  peakMadeOf_ += scene.empty() ? "(no scene)" : scene;
+  peakMadeOf_ += ": ";
+  peakMadeOf_ += madeOf;
+}
+
 std::string RunStats::report() const {
   std::vector<float> sorted = frames_;
   std::sort(sorted.begin(), sorted.end());
@@ -256,6 +265,7 @@ std::string RunStats::report() const {
                   firstShown_->first * 1000, firstShown_->second);
     out += buf;
   }
+  if (!peakMadeOf_.empty()) out += "\n" + peakMadeOf_;
   return out;
 }
 

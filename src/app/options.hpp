@@ -76,6 +76,9 @@ class RunStats {
   /// The first frame was shown `sinceStart` seconds after the process started, at the wall
   /// clock `clock` (Unix seconds: a script that noted when it started the game subtracts).
   void firstShown(double sinceStart, double clock) { firstShown_ = {sinceStart, clock}; }
+  /// After a frame in which the process's high-water mark of memory rose: what the caches held
+  /// then (`madeOf`, such as "sprite textures 30.1 MiB, ..."), reported with the peak.
+  void peakRose(double gameTime, std::string_view scene, std::string madeOf);
   /// "stats: frames N, frame ms p50 A p99 B max C, peak memory M MiB", then
   /// "stats: K slow frames (over 16.7 ms) after the first; slowest: 21.3 ms at 118.92 s in Scene3, ...",
   /// then, in the window, "stats: first frame shown 142.0 ms after the process started, at clock 1767171234.567890"
@@ -91,6 +94,7 @@ class RunStats {
   std::size_t slowCount_ = 0;
   std::vector<Slow> slowest_;  // the slowest frames after the first, slowest first
   std::optional<std::pair<double, double>> firstShown_;
+  std::string peakMadeOf_;
 };
 
 /// Parses argv[1..]; throws UsageError. Both "--scene NAME" and "--scene=NAME" are accepted.

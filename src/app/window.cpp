@@ -372,6 +372,7 @@ int runWindow(const Options& o) {
   std::optional<double> stopAt;
   AdCardClock cardClock;
   RunStats stats;
+  long peakKiB = 0;
   try {
     while (!engine->quitRequested()) {
       const auto frameStart = std::chrono::steady_clock::now();
@@ -402,9 +403,14 @@ int runWindow(const Options& o) {
         sceneStarted = false;
         releaseFreedMemory();
       }
-      if (o.stats)
+      if (o.stats) {
         stats.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count(),
                   engine->time(), engine->sceneName());
+        if (const long peak = peakResidentKiB(); peak > peakKiB) {
+          peakKiB = peak;
+          stats.peakRose(engine->time(), engine->sceneName(), renderer->memoryReport());
+        }
+      }
       window->pace();
       if (shots) shots->maybeCapture(*engine, &ads);
     }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <unordered_set>
 
 #include "platform/sdl/sdl_util.hpp"
@@ -87,6 +89,20 @@ void Renderer::sceneChanged(bool keepArt, const Engine* loaded) {
   sprites_.sceneChanged(keepArt, &shown);
 }
 
+std::string Renderer::memoryReport() const {
+  auto mib = [](std::size_t bytes) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
+    return std::string(buf);
+  };
+  std::string out = "sprite textures " + mib(sprites_.bytes());
+  const std::vector<std::string> big = sprites_.largest(4);
+  for (std::size_t i = 0; i < big.size(); ++i) out += (i == 0 ? " (largest: " : ", ") + big[i];
+  if (!big.empty()) out += ")";
+  out += ", texts " + mib(texts_.bytes()) + ", turned " + mib(turned_.bytes()) + ", frame " + mib(frame_.tex ? frame_.bytes() : 0);
+  return out;
+}
+
 int Renderer::outputWidth() const {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(host_.r, &w, &h);
@@ -109,6 +125,13 @@ void Renderer::draw(Engine& engine) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(host_.r, &w, &h);
   const ViewRect view = fitCamera(engine, w, h);
+  // A target of another size (a resized window) holds none of last frame's picture.
+  if (w != lastW_ || h != lastH_ || view.x != lastView_.x || view.y != lastView_.y || view.w != lastView_.w ||
+      view.h != lastView_.h)
+    wholeNext_ = true;
+  lastW_ = w;
+  lastH_ = h;
+  lastView_ = view;
 
   list_.collect(engine);
   const auto& items = list_.items();
@@ -136,28 +159,23 @@ void Renderer::draw(Engine& engine) {
     else
       planParticles(items[i].particles(), p);
   }
-  const std::size_t live = composeLayer(engine, view);
-  host_.stats.layerItems = static_cast<int>(live);
   if (framed) SDL_RenderSetViewport(host_.r, &stage);
-  const bool redrawn = live > 0 && redrawChanged(engine, live);
-  if (redrawn) {
-    // Done: the rest of the stage shows what it showed.
-  } else if (live > 0) {
-    // The still bottom of the stack, pixel for pixel: it covers the stage.
-    SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
-    const SDL_Rect all{0, 0, view.w, view.h};
-    SDL_RenderCopy(host_.r, layer_.get(), nullptr, &all);
-  } else if (!backdrop || !coversTarget(*backdrop)) {
-    // Clearing a phone-sized target costs as much as a sprite: skipped under opaque full-screen art.
-    SDL_SetRenderDrawColor(host_.r, 0, 0, 0, 255);
-    // A clear would wipe the frame too; the stage alone is filled then.
-    if (framed)
-      SDL_RenderFillRect(host_.r, nullptr);
-    else
-      SDL_RenderClear(host_.r);
+  // The software renderer draws on the window's own pixels, which keep the last frame: only
+  // the places where something changed are drawn again. A GL target's pixels are gone after
+  // each present, so it is drawn whole every frame.
+  const bool redrawn = partial_ && host_.software && redrawChanged(engine, backdrop);
+  if (!redrawn) {
+    if (!backdrop || !coversTarget(*backdrop)) {
+      // Clearing a phone-sized target costs as much as a sprite: skipped under opaque full-screen art.
+      SDL_SetRenderDrawColor(host_.r, 0, 0, 0, 255);
+      // A clear would wipe the frame too; the stage alone is filled then.
+      if (framed)
+        SDL_RenderFillRect(host_.r, nullptr);
+      else
+        SDL_RenderClear(host_.r);
+    }
+    for (const Planned& p : planned_) drawPlanned(engine, p);
   }
-  if (!redrawn)
-    for (std::size_t i = live; i < planned_.size(); ++i) drawPlanned(engine, planned_[i]);
   previous_.swap(planned_);
   wholeNext_ = false;
   // Overlays (the advert card) draw on the whole screen.
@@ -450,9 +468,10 @@ void Renderer::prepare(const SceneData& scene, const Engine& engine, bool firstP
       SDL_FPoint at[4];
       if (!spriteNeeds(m, size, s->pivot(), s->flipX(), want.needW, want.needH, want.exact, want.crop, at))
         continue;
-      // What starts hidden (a panel the scene opens with, a dialog) is made too, unless it is
-      // larger than the screen: the grown-ups' gate's shade is many screens large.
-      if ((hidden || !s->visible()) && want.needW * want.needH > screen) continue;
+      // What starts hidden (a button the scene shows later) is made too, unless it is large:
+      // a panel or a dialog is made when it first opens (small first, sharp a few frames
+      // later), so the scenes' large panels are not held while nobody opens them.
+      if ((hidden || !s->visible()) && want.needW * want.needH > kHiddenShare * screen) continue;
       wants.push_back(std::move(want));
     }
     for (const ObjectSpec& child : o.children) self(self, child, hidden);
@@ -476,67 +495,6 @@ void Renderer::drawPlanned(Engine& engine, const Planned& p) {
   }
 }
 
-std::size_t Renderer::composeLayer(Engine& engine, const ViewRect& view) {
-  // How many frames each item has been drawn alike, by its place in the stack.
-  const std::size_t n = planned_.size();
-  still_.resize(n);
-  for (std::size_t i = 0; i < n; ++i)
-    still_[i] = i < previous_.size() && planned_[i].sameAs(previous_[i]) ? still_[i] + 1 : 0;
-  if (!layerOn_) {
-    layer_ = {};
-    layerOf_.clear();
-    return 0;
-  }
-  // The layer holds a bottom run of items, each drawn alike for a while: what is drawn over
-  // anything that moves stays live, so the stack keeps its order. Turned items and particles
-  // stay live too (the turned cache may change how a still one is drawn).
-  std::size_t settled = 0;
-  while (settled < n && still_[settled] >= kLayerSettleFrames && planned_[settled].kind != DrawKind::Particles &&
-         planned_[settled].upright())
-    ++settled;
-  bool valid = layer_.get() && layer_.w == view.w && layer_.h == view.h && layerOf_.size() <= n;
-  for (std::size_t i = 0; valid && i < layerOf_.size(); ++i) valid = planned_[i].sameAs(layerOf_[i]);
-  if (valid && settled <= layerOf_.size()) return layerOf_.size();
-  if (settled < kLayerMinItems) {
-    // Nothing worth a layer below what moves: one screenful less held.
-    layer_ = {};
-    layerOf_.clear();
-    return 0;
-  }
-  if (!layer_.get() || layer_.w != view.w || layer_.h != view.h) {
-    layer_ = {};
-    // In the window's own layout, its copy to the window is a plain copy of rows.
-    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
-    if (SDL_Window* window = SDL_RenderGetWindow(host_.r)) {
-      const Uint32 own = SDL_GetWindowPixelFormat(window);
-      if (own == SDL_PIXELFORMAT_RGB888 || own == SDL_PIXELFORMAT_ARGB8888) format = own;
-    }
-    layer_.tex.reset(SDL_CreateTexture(host_.r, format, SDL_TEXTUREACCESS_TARGET, view.w, view.h));
-    if (!layer_.tex) {
-      layerOf_.clear();
-      return 0;
-    }
-    layer_.w = view.w;
-    layer_.h = view.h;
-    layer_.opaque = true;
-    layer_.id = host_.newId();
-  }
-  // Drawn as the screen would be: over black, in the stage's own pixels.
-  if (SDL_SetRenderTarget(host_.r, layer_.get()) != 0) {
-    layer_ = {};
-    layerOf_.clear();
-    return 0;
-  }
-  SDL_SetRenderDrawColor(host_.r, 0, 0, 0, 255);
-  SDL_RenderClear(host_.r);
-  for (std::size_t i = 0; i < settled; ++i) drawPlanned(engine, planned_[i]);
-  SDL_SetRenderTarget(host_.r, nullptr);
-  SDL_RenderSetViewport(host_.r, nullptr);
-  layerOf_.assign(planned_.begin(), planned_.begin() + static_cast<std::ptrdiff_t>(settled));
-  ++host_.stats.layerMade;
-  return settled;
-}
-
 void Renderer::setBounds(Planned& p, float margin) const {
   float left = p.xy[0], right = p.xy[0], top = p.xy[1], bottom = p.xy[1];
   for (int i = 1; i < 4; ++i) {
@@ -552,10 +510,9 @@ void Renderer::setBounds(Planned& p, float margin) const {
   p.y1 = pixels(std::clamp(std::ceil(bottom + margin), 0.0f, H));
 }
 
-bool Renderer::redrawChanged(Engine& engine, std::size_t layered) {
-  // The target shows last frame's picture only if nothing else drew on it since and the
-  // layer under it is the one it was drawn over.
-  if (wholeNext_ || host_.stats.layerMade > 0) return false;
+bool Renderer::redrawChanged(Engine& engine, const SpriteRenderer* backdrop) {
+  // The target shows last frame's picture only if nothing else drew on it since.
+  if (wholeNext_) return false;
   const std::size_t n = planned_.size(), before = previous_.size();
   dirty_.clear();
   double area = 0;
@@ -565,7 +522,7 @@ bool Renderer::redrawChanged(Engine& engine, std::size_t layered) {
     area += static_cast<double>(d.x1 - d.x0) * (d.y1 - d.y0);
   };
   auto box = [](const Planned& p) { return p.x1 > p.x0 && p.y1 > p.y0; };
-  for (std::size_t i = layered; i < std::max(n, before); ++i) {
+  for (std::size_t i = 0; i < std::max(n, before); ++i) {
     if (i < n && i < before && planned_[i].sameAs(previous_[i])) continue;
     const Planned* now = i < n && box(planned_[i]) ? &planned_[i] : nullptr;
     const Planned* was = i < before && box(previous_[i]) ? &previous_[i] : nullptr;
@@ -580,34 +537,45 @@ bool Renderer::redrawChanged(Engine& engine, std::size_t layered) {
   }
   // What SDL resamples it resamples differently when the clip cuts it: a place grows over
   // every such item it touches, so each is drawn whole, as the whole stage would draw it.
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (Dirty& d : dirty_) {
-      for (std::size_t i = layered; i < n; ++i) {
-        const Planned& p = planned_[i];
-        if (p.clipExact || !box(p) || !(p.x1 > d.x0 && p.x0 < d.x1 && p.y1 > d.y0 && p.y0 < d.y1)) continue;
-        if (p.x0 >= d.x0 && p.y0 >= d.y0 && p.x1 <= d.x1 && p.y1 <= d.y1) continue;
-        d = {std::min(d.x0, p.x0), std::min(d.y0, p.y0), std::max(d.x1, p.x1), std::max(d.y1, p.y1)};
-        grew = true;
+  // Places that overlap become one, so nothing is drawn twice in a frame.
+  auto meet = [](const Dirty& d, int x0, int y0, int x1, int y1) { return x1 > d.x0 && x0 < d.x1 && y1 > d.y0 && y0 < d.y1; };
+  auto grow = [](Dirty& d, int x0, int y0, int x1, int y1) {
+    if (x0 >= d.x0 && y0 >= d.y0 && x1 <= d.x1 && y1 <= d.y1) return false;
+    d = {std::min(d.x0, x0), std::min(d.y0, y0), std::max(d.x1, x1), std::max(d.y1, y1)};
+    return true;
+  };
+  for (bool changed = true; changed && dirty_.size() <= 4 * kMaxDirty;) {
+    changed = false;
+    for (Dirty& d : dirty_)
+      for (const Planned& p : planned_)
+        if (!p.clipExact && box(p) && meet(d, p.x0, p.y0, p.x1, p.y1)) changed |= grow(d, p.x0, p.y0, p.x1, p.y1);
+    for (std::size_t i = 0; i < dirty_.size(); ++i)
+      for (std::size_t j = dirty_.size(); j-- > i + 1;) {
+        const Dirty b = dirty_[j];
+        if (!meet(dirty_[i], b.x0, b.y0, b.x1, b.y1)) continue;
+        grow(dirty_[i], b.x0, b.y0, b.x1, b.y1);
+        dirty_.erase(dirty_.begin() + static_cast<std::ptrdiff_t>(j));
+        changed = true;
       }
-    }
   }
   area = 0;
   for (const Dirty& d : dirty_) area += static_cast<double>(d.x1 - d.x0) * (d.y1 - d.y0);
   // Past a few places, or much of the stage, drawing it all is as cheap.
   const double stage = 4.0 * static_cast<double>(halfW_) * halfH_;
   if (dirty_.size() > kMaxDirty || area > 0.4 * stage) return false;
-  // Each place: the layer there, then every live item over it, in order. Places that overlap
-  // are each drawn whole, so the overlap ends up right whichever is drawn last.
+  // Each place: every item over it, in order, from the backdrop up (over black where the
+  // backdrop leaves the stage uncovered).
+  const bool covered = backdrop && coversTarget(*backdrop);
   for (const Dirty& d : dirty_) {
     const SDL_Rect r{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0};
     SDL_RenderSetClipRect(host_.r, &r);
-    SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
-    SDL_RenderCopy(host_.r, layer_.get(), &r, &r);
-    for (std::size_t i = layered; i < n; ++i) {
-      const Planned& p = planned_[i];
-      if (p.x1 > d.x0 && p.x0 < d.x1 && p.y1 > d.y0 && p.y0 < d.y1) drawPlanned(engine, p);
+    if (!covered) {
+      SDL_SetRenderDrawBlendMode(host_.r, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(host_.r, 0, 0, 0, 255);
+      SDL_RenderFillRect(host_.r, &r);
     }
+    for (const Planned& p : planned_)
+      if (p.x1 > d.x0 && p.x0 < d.x1 && p.y1 > d.y0 && p.y0 < d.y1) drawPlanned(engine, p);
   }
   SDL_RenderSetClipRect(host_.r, nullptr);
   host_.stats.redrawnPlaces = static_cast<int>(dirty_.size());

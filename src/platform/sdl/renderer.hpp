@@ -67,18 +67,18 @@ class Renderer {
   std::size_t spriteBytes() const { return sprites_.bytes(); }
   std::size_t textBytes() const { return texts_.bytes(); }
   std::size_t turnedBytes() const { return turned_.bytes(); }
-  /// The layer of the still bottom of the stack, while there is one.
-  std::size_t layerBytes() const { return layer_.get() ? layer_.bytes() : 0; }
+  /// What the caches hold now: "sprite textures 30.1 MiB (42), texts 0.4 MiB, ...".
+  std::string memoryReport() const;
 
-  /// Whether the still bottom of the stack is composed once into a layer and copied (on by
-  /// default; off, every item is drawn every frame: the same picture).
-  void setLayer(bool on) { layerOn_ = on; }
-  /// An item drawn alike for this many frames may go into the layer, once this many do.
-  static constexpr int kLayerSettleFrames = 6;
-  static constexpr std::size_t kLayerMinItems = 2;
-  /// Over the layer, the places where something changed are drawn again alone, up to this many
-  /// (and 40% of the stage); past that the whole stage is.
+  /// Whether a frame draws again only the places where something changed since the last one
+  /// (on by default, with the software renderer, whose target keeps its pixels); off, every
+  /// item is drawn every frame: the same picture.
+  void setPartialRedraw(bool on) { partial_ = on; }
+  /// The places where something changed are drawn again alone, up to this many (and 40% of
+  /// the stage); past that the whole stage is.
   static constexpr std::size_t kMaxDirty = 12;
+  /// Art a scene starts with hidden is prepared for it only up to this share of the screen.
+  static constexpr float kHiddenShare = 1.0f / 16;
   /// Upright art drawn within this share of its texture's size is copied at the texture's size.
   static constexpr float kSnapShare = 0.015f;
 
@@ -155,14 +155,11 @@ class Renderer {
   void drawSprite(const Planned& p);
   void drawTextMesh(const Planned& p);
   void drawPlanned(Engine& engine, const Planned& p);
-  /// Keeps the layer of the frame's still bottom run (remade when any of it is drawn
-  /// otherwise, or more of it has settled); returns how many items it holds (0: none).
-  std::size_t composeLayer(Engine& engine, const ViewRect& view);
   /// The pixels a planned item may touch: its corners' box and a margin, within the stage.
   void setBounds(Planned& p, float margin) const;
-  /// With the layer as it was, only the parts of the stage where something live changed are
+  /// Over last frame's picture, only the parts of the stage where something changed are
   /// drawn again; false when the whole stage has to be.
-  bool redrawChanged(Engine& engine, std::size_t layered);
+  bool redrawChanged(Engine& engine, const SpriteRenderer* backdrop);
   void drawParticles(Engine& engine, const ParticleEffect& p);
   /// The sizes drawSprite asks the cache for, the part of it to make (none for mirrored art),
   /// the quad's corners `c`, and whether it would draw at all.
@@ -186,11 +183,10 @@ class Renderer {
   DrawList list_;
   const GameObject* lifted_ = nullptr;  // this frame's item picked up (Engine::lifted)
   float liftHeight_ = 0;
-  // The layer: the still bottom of the stack composed once and copied each frame.
-  bool layerOn_ = true;
-  Texture layer_;
-  std::vector<Planned> planned_, previous_, layerOf_;  // this frame, the last one, the layer's items
-  std::vector<int> still_;  // frames each place in the stack has been drawn alike
+  bool partial_ = true;
+  int lastW_ = 0, lastH_ = 0;  // the target's size and the stage's place in it last frame
+  ViewRect lastView_{};
+  std::vector<Planned> planned_, previous_;  // this frame's items, the last one's
   bool wholeNext_ = true;  // the next frame draws the whole stage (something else drew on the target)
   struct Dirty {
     int x0, y0, x1, y1;

@@ -749,6 +749,19 @@ std::size_t SpriteCache::textures(const std::string& sprite) const {
   return it == sprites_.end() ? 0 : it->second.entries.size();
 }
 
+std::vector<std::string> SpriteCache::largest(std::size_t n) const {
+  std::vector<std::pair<std::size_t, std::string>> all;
+  for (const auto& [name, s] : sprites_)
+    for (const Entry& e : s.entries)
+      if (e.t.tex) all.emplace_back(e.t.bytes(), name + " " + std::to_string(e.t.w) + "x" + std::to_string(e.t.h));
+  const std::size_t kept = std::min(n, all.size());
+  std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(kept), all.end(),
+                    [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < kept; ++i) out.push_back(std::move(all[i].second));
+  return out;
+}
+
 void SpriteCache::drop(Texture& t) {
   bytes_ -= std::min(bytes_, t.bytes());
   t = {};

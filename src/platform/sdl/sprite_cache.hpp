@@ -130,6 +130,8 @@ class SpriteCache {
   std::size_t textures(const std::string& sprite) const;
 
   std::size_t bytes() const { return bytes_; }
+  /// The `n` largest textures now, largest first: "name WxH" each.
+  std::vector<std::string> largest(std::size_t n) const;
   /// Drops the textures last used before frame `idleBefore`.
   void evict(std::uint64_t idleBefore);
 

@@ -28,6 +28,9 @@ std::filesystem::path prefsFolder();
 /// scene's first frame has dropped the old scene's art.
 void releaseFreedMemory();
 
+/// The process's high-water mark of resident memory so far, in KiB (0 where unknown).
+long peakResidentKiB();
+
 /// Whether the address is a web page this game may hand to the system browser.
 bool isWebAddress(const std::string& url);
 

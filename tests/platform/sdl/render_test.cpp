@@ -580,11 +580,11 @@ TEST_F(RenderTest, ABackdropLargerThanTheScreenIsCopiedPixelForPixelAtEveryPhone
   }
 }
 
-TEST_F(RenderTest, TheLayerDrawsTheSamePictureAndIsRemadeOnlyWhenSomethingStillChanges) {
-  // Beside the renderer with its layer, one drawing every item every frame: each frame's
-  // pictures must be the same, pixel for pixel, whatever changes.
+TEST_F(RenderTest, DrawingOnlyWhatChangedDrawsTheSamePictureWhateverChanges) {
+  // Beside the renderer that draws again only where something changed, one drawing every
+  // item every frame: each frame's pictures must be the same, pixel for pixel.
   OffscreenRenderer plain(*assets_, Settings{}, kWidth, kSize);
-  plain.renderer().setLayer(false);
+  plain.renderer().setPartialRedraw(false);
   sprite("Background", "wall");
   GameObject& red = sprite("r", "red", {0, 1}, 1);
   GameObject& label = engine_->create("label");
@@ -595,9 +595,8 @@ TEST_F(RenderTest, TheLayerDrawsTheSamePictureAndIsRemadeOnlyWhenSomethingStillC
   text->order = 1;
   GameObject& blue = sprite("b", "blue", {0, -1}, 2);
   GameObject& stick = sprite("s", "stick", {0, 0}, 3);  // moves every frame
-  sprite("g", "glass", {0.3f, 0}, 4);                   // still, but over what moves: live
+  sprite("g", "glass", {0.3f, 0}, 4);                   // still, but over what moves
   float x = -1;
-  int made = 0;
   auto frame = [&](const std::string& what) {
     x += 0.05f;
     if (x > 1) x = -1;
@@ -606,15 +605,13 @@ TEST_F(RenderTest, TheLayerDrawsTheSamePictureAndIsRemadeOnlyWhenSomethingStillC
     drawFrame();
     plain.draw(*engine_);
     EXPECT_TRUE(target_->samePicture(plain)) << what;
-    made += target_->renderer().stats().layerMade;
     return target_->renderer().stats();
   };
-  // Its art settles at its own sizes in the first frames; then the layer is made, once.
+  // Its art settles at its own sizes in the first frames; then only the stick's places are drawn.
   for (int i = 0; i < 20; ++i) frame("settling");
-  EXPECT_EQ(made, 1);
   const auto settled = frame("settled");
-  EXPECT_EQ(settled.layerItems, 4);  // the backdrop, red, the text, blue; not the glass over the stick
   EXPECT_GT(settled.redrawnPlaces, 0);  // only where the stick was and is
+  EXPECT_LT(settled.redrawnPixels, 0.4 * kWidth * kSize);
 
   struct Change {
     const char* what;
@@ -634,25 +631,33 @@ TEST_F(RenderTest, TheLayerDrawsTheSamePictureAndIsRemadeOnlyWhenSomethingStillC
       {"camera", [&] { engine_->camera().position.x = 0.25f; }},
   };
   for (const Change& c : changes) {
-    made = 0;
     for (int i = 0; i < 20; ++i) frame(std::string("before ") + c.what);
-    EXPECT_EQ(made, 0) << "nothing still changed before " << c.what;
     c.apply();
     for (int i = 0; i < 60; ++i) frame(c.what);
-    EXPECT_GE(made, 1) << c.what;
-    EXPECT_LE(made, 2) << c.what;  // once settled again (a shake: through and after it)
   }
 }
 
-TEST(RendererLayer, APlayDrawsTheSamePictureWithTheLayerAsWithout) {
+TEST_F(RenderTest, AFrameWhereNothingChangedDrawsNothing) {
+  sprite("Background", "wall");
+  sprite("r", "red", {0, 1}, 1);
+  for (int i = 0; i < 10; ++i) drawFrame();
+  EXPECT_EQ(target_->renderer().stats().redrawnPlaces, 0);
+  EXPECT_EQ(target_->renderer().stats().redrawnPixels, 0);
+  OffscreenRenderer plain(*assets_, Settings{}, kWidth, kSize);
+  for (int i = 0; i < 10; ++i) plain.draw(*engine_);
+  EXPECT_TRUE(target_->samePicture(plain));  // and the picture is still all there
+}
+
+TEST(RendererPartialRedraw, APlayDrawsTheSamePictureRedrawingOnlyWhatChangedAsDrawingAll) {
   // The main menu idle, its Play to the loading screen and station 1, and station 1 played by
-  // its script: every frame with the layer and without, on a phone and on a framed screen.
+  // its script: every frame drawn again only where it changed and drawn whole, on a phone and
+  // on a framed screen.
   struct Run {
     const char* scene;
     std::string script;
     int w, h;
   };
-  const fs::path dir = fs::temp_directory_path() / ("snack_layer_test_" + std::to_string(::getpid()));
+  const fs::path dir = fs::temp_directory_path() / ("snack_partial_test_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / "menu.play") << "wait 2\ntap Play\nwait 6\n";
   const Run runs[] = {
@@ -679,22 +684,21 @@ TEST(RendererLayer, APlayDrawsTheSamePictureWithTheLayerAsWithout) {
     engine.camera().viewportH = run.h;
     startGame(options, setup, engine);
     ScriptRunner runner(engine, std::move(*setup.script), options.frameTime(), [](const std::string&) {});
-    OffscreenRenderer layered(setup.assets, Settings{}, run.w, run.h), plain(setup.assets, Settings{}, run.w, run.h);
-    plain.renderer().setLayer(false);
-    int frames = 0, withLayer = 0, made = 0, differ = 0;
+    OffscreenRenderer partial(setup.assets, Settings{}, run.w, run.h), plain(setup.assets, Settings{}, run.w, run.h);
+    plain.renderer().setPartialRedraw(false);
+    int frames = 0, inPlaces = 0, differ = 0;
     // Screenshot-size runs are short: the play up to 20 s is every kind of change it makes.
     while (engine.time() < 20 && runner.stepFrame()) {
-      layered.draw(engine);
+      partial.draw(engine);
       plain.draw(engine);
-      if (!layered.samePicture(plain) && ++differ <= 3)
+      if (!partial.samePicture(plain) && ++differ <= 3)
         ADD_FAILURE() << what << ": the pictures differ at " << engine.time() << " s";
       ++frames;
-      withLayer += layered.renderer().stats().layerItems > 0;
-      made += layered.renderer().stats().layerMade;
+      const auto& stats = partial.renderer().stats();
+      inPlaces += stats.redrawnPlaces > 0 || stats.redrawnPixels == 0;
     }
     EXPECT_EQ(differ, 0) << what;
-    EXPECT_GT(withLayer, frames / 2) << what;  // most frames copy their still bottom
-    EXPECT_LT(made, frames / 10) << what;      // and make it seldom
+    EXPECT_GT(inPlaces, frames / 2) << what;  // most frames draw only a few places, or none
     engineRun.stop();
   }
   std::error_code ec;
