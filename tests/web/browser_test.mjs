@@ -292,9 +292,19 @@ async function main() {
       `first frame ${Math.round(firstFrame)} ms after the page began (budget ${kMaxFirstFrameMs} ms)`);
     check(lines.some((l) => /# load Loading1$/.test(l)), "the loading screen came first");
     await play(1.0);
-    if (screenshot) {
-      await page.screenshot({ path: screenshot });
-      console.log(`     screenshot ${screenshot}`);
+    {
+      // A second into the menu, frames that changed only in places: the whole stage still shows
+      // (the page's pixels are gone after each frame, so every frame must draw it all).
+      const shot = await page.screenshot(screenshot ? { path: screenshot } : {});
+      if (screenshot) console.log(`     screenshot ${screenshot}`);
+      const v = viewOf(kScreen), dark = [];
+      for (let gy = 1; gy < 10; gy++)
+        for (let gx = 1; gx < 6; gx++) {
+          const x = Math.round(v.x + (v.w * gx) / 6), y = Math.round(v.y + (v.h * gy) / 10);
+          const c = pngPixel(shot, x, y);
+          if (c[0] + c[1] + c[2] < 30) dark.push(`${x},${y}`);
+        }
+      check(dark.length === 0, `the idle main menu shows its whole stage${dark.length ? ": black at " + dark.join(" ") : ""}`);
     }
 
     const soundBefore = await page.evaluate(() => window.Module.SDL2?.audioContext?.state);

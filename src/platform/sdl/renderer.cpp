@@ -468,10 +468,13 @@ void Renderer::prepare(const SceneData& scene, const Engine& engine, bool firstP
       SDL_FPoint at[4];
       if (!spriteNeeds(m, size, s->pivot(), s->flipX(), want.needW, want.needH, want.exact, want.crop, at))
         continue;
-      // What starts hidden (a button the scene shows later) is made too, unless it is large:
-      // a panel or a dialog is made when it first opens (small first, sharp a few frames
-      // later), so the scenes' large panels are not held while nobody opens them.
-      if ((hidden || !s->visible()) && want.needW * want.needH > kHiddenShare * screen) continue;
+      // What starts hidden or parked off the stage (a button the scene shows later) is made
+      // too, unless it is large: a panel or a dialog is made when it first opens (small first,
+      // sharp a few frames later), so the scenes' large panels are not held while nobody opens them.
+      const float left = std::min({at[0].x, at[1].x, at[2].x, at[3].x}), right = std::max({at[0].x, at[1].x, at[2].x, at[3].x});
+      const float top = std::min({at[0].y, at[1].y, at[2].y, at[3].y}), bottom = std::max({at[0].y, at[1].y, at[2].y, at[3].y});
+      const bool parked = right <= 0 || bottom <= 0 || left >= 2 * halfW_ || top >= 2 * halfH_;
+      if ((hidden || parked || !s->visible()) && want.needW * want.needH > kHiddenShare * screen) continue;
       wants.push_back(std::move(want));
     }
     for (const ObjectSpec& child : o.children) self(self, child, hidden);

@@ -82,15 +82,15 @@ struct TextureHost {
 /// when SDL cannot make one.
 TextureHandle makeTexture(SDL_Renderer* r, SDL_Surface* s);
 
-/// The same, made from a surface it may reuse: art in the rasteriser's RGBA layout is turned
-/// into the target's layout in place, so no full-size copy is made on the way.
-TextureHandle takeTexture(SDL_Renderer* r, SurfaceHandle s);
+/// The same, made from a surface it uses up: art in the rasteriser's RGBA layout is turned
+/// into the target's layout in place (unless `inTargetLayout` says it is already), and the
+/// surface's pages go back to the system as its rows are copied, so a large picture and its
+/// texture are never held whole together.
+TextureHandle takeTexture(SDL_Renderer* r, SurfaceHandle s, bool inTargetLayout = false);
 
 /// Turns an RGBA32 surface's pixels into the target's layout (the words 0xAARRGGBB) in place;
 /// its format tag stays. Any thread. False, untouched, for any other surface.
 bool toTargetLayout(SDL_Surface* s);
-/// A texture of pixels already in the target's layout.
-TextureHandle textureInTargetLayout(SDL_Renderer* r, SDL_Surface* s);
 
 /// The longest run of rows without a see-through pixel, [first, end).
 std::pair<int, int> opaqueRows(SDL_Surface* s);
