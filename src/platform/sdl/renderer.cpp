@@ -184,7 +184,9 @@ void Renderer::draw(Engine& engine) {
   // Texts not drawn for a while are over (a countdown's last number, a score before the
   // last coin): each is a texture of its own and cheap to make again.
   texts_.evict(idle);
-  // Only art idle for a while goes: the current scene's stays put.
+  // Sizes a sprite has moved on from go once idle a while (a tween's held steps would pile up
+  // through a scene); over the budget, any art idle a while goes.
+  if (host_.frame % kStaleCheckFrames == 0) sprites_.dropStaleSizes(idle);
   if (sprites_.bytes() + texts_.bytes() > kCacheBudgetBytes) sprites_.evict(idle);
   sprites_.endFrame();
   turned_.trim();

@@ -106,6 +106,8 @@ class Renderer {
 
   /// Textures not used for this many frames may go once the cache is over its budget.
   static constexpr std::uint64_t kIdleFrames = TextureHost::kIdleFrames;
+  /// How often (in frames) sizes a sprite has moved on from are looked for.
+  static constexpr std::uint64_t kStaleCheckFrames = 30;
   /// A scene's sprites and texts at 1080 x 1920 take 20-30 MiB; the next one's prepared art
   /// comes on top while the loading screen shows.
   static constexpr std::size_t kCacheBudgetBytes = 48u << 20;

@@ -767,6 +767,19 @@ void SpriteCache::drop(Texture& t) {
   t = {};
 }
 
+void SpriteCache::dropStaleSizes(std::uint64_t idleBefore) {
+  for (auto& [name, s] : sprites_) {
+    if (s.entries.size() < 2) continue;
+    std::uint64_t latest = 0;
+    for (const Entry& e : s.entries) latest = std::max(latest, e.t.lastUsed);
+    std::erase_if(s.entries, [&](Entry& e) {
+      if (e.t.lastUsed >= idleBefore || e.t.lastUsed == latest || e.scene > scene_) return false;
+      drop(e.t);
+      return true;
+    });
+  }
+}
+
 void SpriteCache::evict(std::uint64_t idleBefore) {
   for (auto& [name, s] : sprites_) {
     std::erase_if(s.entries, [&](Entry& e) {

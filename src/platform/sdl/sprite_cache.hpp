@@ -134,6 +134,10 @@ class SpriteCache {
   std::vector<std::string> largest(std::size_t n) const;
   /// Drops the textures last used before frame `idleBefore`.
   void evict(std::uint64_t idleBefore);
+  /// Drops the sizes a sprite was drawn at before frame `idleBefore` when it has been drawn at
+  /// another since (a sprite a tween lifted, grew or moved on keeps its latest size only);
+  /// art prepared for a scene not begun yet stays.
+  void dropStaleSizes(std::uint64_t idleBefore);
 
  private:
   struct Entry {

@@ -422,6 +422,27 @@ TEST_F(SpriteCacheTest, ArtShownOneAfterAnotherInOneSceneStaysWithinTheBudget) {
   EXPECT_GE(most, 2u * 1990 * 1990 * 4);  // idle art is kept while there is room
 }
 
+TEST_F(SpriteCacheTest, ASpriteThatMovedOnFromASizeKeepsOnlyItsLatestOnceTheOldIsIdle) {
+  // Tweens hold a sprite at one size, then another, and another (a bag lifted, tipped, and
+  // put away): a sprite whose size keeps changing keeps a few steps of sizes. Once it is no
+  // longer drawn, the steps it moved on from go when idle a while, its latest stays: a scene's
+  // tweens do not pile up textures until the scene ends.
+  engine_->loadSceneNow(sceneOf("A", {{"r", "red", 1.0f}}));
+  GameObject& r = *engine_->tryFindAny("r");
+  for (const float scale : {1.2f, 1.5f, 1.1f, 1.6f, 1.3f, 1.8f}) {
+    r.transform().setLocalScale({scale, scale, 1});
+    draw(Renderer::kSteadyFrames + 3);
+  }
+  const auto putAway = renderer().spriteTextureSize("red");
+  r.setActive(false);
+  EXPECT_GE(renderer().spriteTextures("red"), 3u) << "a restless sprite keeps its steps";
+  draw(static_cast<int>(Renderer::kIdleFrames + Renderer::kStaleCheckFrames));
+  EXPECT_EQ(renderer().spriteTextures("red"), 1u);
+  r.setActive(true);
+  EXPECT_EQ(draw(), 0);  // shown again at the size it was put away at: nothing to make
+  EXPECT_EQ(renderer().spriteTextureSize("red"), putAway);
+}
+
 // --- without threads (the page): the worker's part done a slice of each frame -----------
 
 TEST_F(SpriteCacheTest, InSlicesTheNextScenesBackdropIsDrawnOverFramesInBandsInTheirPlaces) {
