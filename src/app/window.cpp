@@ -334,7 +334,7 @@ int runWindow(const Options& o) {
   renderer->setFrameBudget(kWindowRasterBudget);
   renderer->setAsync(true);
   // The loading screen comes back between every two scenes: its art stays rather than being
-  // rasterised again each time (its full-screen background alone takes a fifth of a second).
+  // rasterised again each time (its full-screen background is among the costliest art to make).
   bool sceneStarted = false;
   engine->addSceneLoadedListener([&](Engine& e) {
     renderer->sceneChanged(e.sceneName() == kLoadingScene, &e);

@@ -23,7 +23,7 @@ class AssetCatalogue;
 inline constexpr int kMaxSceneNesting = jsoncheck::kMaxNesting;
 
 /// A scene file (a part, the build order) larger than this is refused before it is read: the
-/// game's largest is some 14 KB, and the parsed document takes several times the text.
+/// game's own are far smaller, and the parsed document takes several times the text.
 inline constexpr std::uintmax_t kMaxSceneFileBytes = std::uintmax_t{16} << 20;
 
 /// One object of a scene file, ready to instantiate: its components (behaviours included)

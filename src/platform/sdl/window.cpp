@@ -19,7 +19,7 @@ Window::Window(const WindowConfig& config) : pacer_(SDL_GetPerformanceFrequency(
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // Asked before this process opens the display: the child must open its own connection. Its
-  // answer is kept for the next start, as asking costs a tenth of a second before the window.
+  // answer is kept for the next start, as asking starts a GL driver before the window opens.
   std::optional<bool> cpuGl;
   std::string glKey;
 #ifndef __EMSCRIPTEN__
@@ -73,8 +73,8 @@ Window::Window(const WindowConfig& config) : pacer_(SDL_GetPerformanceFrequency(
 }
 
 // A GL driver that rasterises on the CPU (Mesa's llvmpipe, softpipe or swrast, what a machine
-// without a GPU gets) spends a core on the 2D blits SDL's own software renderer does in a tenth
-// of the time; an explicit SDL_RENDER_DRIVER choice is left alone.
+// without a GPU gets) spends a core on the 2D blits SDL's own software renderer does far more
+// cheaply; an explicit SDL_RENDER_DRIVER choice is left alone.
 bool Window::drawsOnTheCpu(SDL_Renderer* r) {
 #ifdef __EMSCRIPTEN__
   (void)r;

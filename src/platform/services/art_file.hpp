@@ -17,8 +17,8 @@ namespace snack {
 inline constexpr int kMaxArtSide = 4096;
 /// A PNG file larger than this is left out, unread.
 inline constexpr std::uintmax_t kMaxPngBytes = 8u << 20;
-/// An SVG file larger than this is left out, unread: parsing one takes some twenty times its
-/// bytes, and a large backdrop is parsed in four bands at once.
+/// An SVG file larger than this is left out, unread: parsing one takes many times its
+/// bytes in memory, and a large backdrop is parsed in four bands at once.
 inline constexpr std::uintmax_t kMaxSvgBytes = 2u << 20;
 /// An SVG's root element is looked for in this much of its head, no further.
 inline constexpr std::size_t kSvgHeadBytes = 256 * 1024;
