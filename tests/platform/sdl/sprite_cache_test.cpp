@@ -197,6 +197,27 @@ TEST_F(SpriteCacheTest, TheLoadingScreensArtStaysForItsNextVisit) {
   EXPECT_EQ(renderer().spriteBytes(), (200u * 200 + 52u * 52) * 4);
 }
 
+TEST_F(SpriteCacheTest, TheLoadingScreensLargeArtGoesInASceneThatDoesNotDrawIt) {
+  // As the window does: the old scene's art the new one does not carry goes before its first
+  // frame. A scene with a backdrop of its own (the catch game) would otherwise hold two.
+  keptScene_ = "Loading";
+  dropAtLoad_ = true;
+  const SceneData loading = sceneOf("Loading", {{"bg", "grey", 5}, {"bar", "red", 1.3f}});
+  engine_->loadSceneNow(loading);
+  draw(Renderer::kSteadyFrames + 3);
+  engine_->loadSceneNow(sceneOf("A", {{"bg", "grey", 5}, {"b", "blue", 2}}));  // a station: the same backdrop
+  draw(Renderer::kSteadyFrames + 3);
+  EXPECT_EQ(renderer().spriteTextures("grey"), 1u);
+  engine_->loadSceneNow(sceneOf("Catch", {{"bg", "green", 5}}));  // a backdrop of its own
+  draw(Renderer::kSteadyFrames + 3);
+  EXPECT_EQ(renderer().spriteTextures("grey"), 0u);
+  EXPECT_EQ(renderer().spriteTextures("red"), 1u);  // the small art stays
+  EXPECT_EQ(renderer().spriteBytes(), (200u * 200 + 52u * 52) * 4);
+  engine_->loadSceneNow(loading);
+  // Back: only its backdrop is made again (near its size, then at it once the size held).
+  EXPECT_EQ(draw(Renderer::kSteadyFrames + 3), 2);
+}
+
 TEST_F(SpriteCacheTest, ArtLargerThanTheScreenIsMadeOnlyAsFarAsItShows) {
   // A backdrop five screens wide, its centre a little right of the screen's centre; a shade
   // over everything, turned so no crop applies.
