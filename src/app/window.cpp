@@ -134,14 +134,62 @@ int fail(int status, const std::string& message) {
 }
 
 #ifdef __EMSCRIPTEN__
-/// The page has no threads: every scene file is checked before it starts, and its frames do
-/// the worker's part, a slice each (rasterising time a page frame spends on the next scene's
-/// art and on sizes the frames asked for).
-constexpr SceneChecks kSceneChecks = SceneChecks::All;
+/// Rasterising time a page frame spends on the next scene's art and on sizes the frames asked
+/// for: the page has no threads, so its frames do the worker's part, a slice each.
 constexpr double kPageWorkSlice = 0.008;
-#else
-constexpr SceneChecks kSceneChecks = SceneChecks::FirstScene;
 #endif
+
+/// The scene files besides the first, parsed and checked while the first scene shows (the
+/// window opens sooner): a broken one is an error line naming its file and place as soon as
+/// it is found, its load requests error lines too, and the game goes on in the scene it is
+/// in. On a thread of its own in the window; in the page, which has none, a file a frame.
+class LaterSceneChecks {
+ public:
+  void start(const SceneCatalogue& catalogue) {
+    catalogue_ = &catalogue;
+#ifndef __EMSCRIPTEN__
+    found_ = std::async(std::launch::async, [&catalogue] { return catalogue.checkAll(); });
+#endif
+  }
+
+  /// After each frame: what was found since.
+  void report(Engine& engine) {
+    if (!catalogue_) return;
+#ifdef __EMSCRIPTEN__
+    if (next_ < catalogue_->size()) checkOne(engine, next_++);
+#else
+    if (found_.valid() && found_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+      for (const std::string& problem : found_.get()) engine.error(problem);
+#endif
+  }
+
+  /// At the end: the rest. A run that ended before the check did still says what it found.
+  void finish(Engine& engine) {
+    if (!catalogue_) return;
+#ifdef __EMSCRIPTEN__
+    while (next_ < catalogue_->size()) checkOne(engine, next_++);
+#else
+    if (found_.valid())
+      for (const std::string& problem : found_.get()) engine.error(problem);
+#endif
+    catalogue_ = nullptr;
+  }
+
+ private:
+#ifdef __EMSCRIPTEN__
+  void checkOne(Engine& engine, int index) {
+    try {
+      catalogue_->find(catalogue_->nameAt(index));
+    } catch (const std::exception& e) {
+      engine.error(e.what());
+    }
+  }
+  int next_ = 0;
+#else
+  std::future<std::vector<std::string>> found_;
+#endif
+  const SceneCatalogue* catalogue_ = nullptr;
+};
 
 }  // namespace
 
@@ -161,8 +209,7 @@ struct WindowGame::Parts {
   Engine* engine = nullptr;
   std::unique_ptr<NextScene> nextScene;
   std::optional<Screenshots> shots;
-  // The other scene files, checked beside the first scene (waited for before the engine goes).
-  std::future<std::vector<std::string>> sceneProblems;
+  LaterSceneChecks sceneChecks;  // after run: waited for before the engine goes
   std::optional<ScriptRunner> runner;
   std::optional<double> stopAt;
   AdCardClock cardClock;
@@ -202,7 +249,7 @@ std::optional<int> WindowGame::init() {
   // The set-up is runHeadless's; only the services differ: the system browser (or the page's
   // new tab), sound, and the user's data folder (or the page's storage).
   try {
-    prepareGame(o, g.setup, kSceneChecks);
+    prepareGame(o, g.setup, SceneChecks::FirstScene);
   } catch (const SetupError& e) {
     end(e.status, e.what());
     return e.status;
@@ -289,13 +336,7 @@ std::optional<int> WindowGame::init() {
     g.renderer->waitForWorker();
 #endif
   }
-#ifndef __EMSCRIPTEN__
-  // The other scene files are parsed and checked while the first scene shows; a broken one
-  // is an error line naming its file and place as soon as it is found, its load requests
-  // error lines too, and the game goes on in the scene it is in.
-  g.sceneProblems =
-      std::async(std::launch::async, [&catalogue = g.engine->catalogue()] { return catalogue.checkAll(); });
-#endif
+  g.sceneChecks.start(g.engine->catalogue());
   // With a script the game runs at the fixed frame time the script is written for.
   if (g.setup.script)
     g.runner.emplace(*g.engine, std::move(*g.setup.script), o.frameTime(),
@@ -325,8 +366,7 @@ bool WindowGame::frame() {
       if (g.stopAt && engine.time() + 1e-9 >= *g.stopAt) return end();
       engine.step(dt);
     }
-    if (g.sceneProblems.valid() && g.sceneProblems.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-      for (const std::string& problem : g.sceneProblems.get()) engine.error(problem);
+    g.sceneChecks.report(engine);
     g.nextScene->update(engine);
     g.audio->preloadSome(kWindowPreloadBudget);
     g.window->setPointerBlocked(drawFrame(*g.renderer, engine, &g.run.ads(), g.cardClock));
@@ -363,9 +403,7 @@ int WindowGame::quit() {
   Parts& g = *p_;
   if (g.quit) return g.status;
   g.quit = true;
-  // A run that ended before the check did still says what it found.
-  if (g.sceneProblems.valid())
-    for (const std::string& problem : g.sceneProblems.get()) g.engine->error(problem);
+  if (g.engine) g.sceneChecks.finish(*g.engine);
   if (g.o.stats && g.engine) std::cout << g.stats.report() << '\n';
   std::cout << std::flush;
   g.run.stop();
