@@ -134,297 +134,327 @@ int fail(int status, const std::string& message) {
 }
 
 #ifdef __EMSCRIPTEN__
-// --- the game in a browser page ----------------------------------------------------------
-// The browser calls us once per animation frame; the game lives on the heap between frames
-// and for as long as the page (main has returned by then). No timed stop and no screenshots
-// here; an input script (the page's arguments, a file the page put there) plays at the fixed
-// frame time and ends the game when it is done.
-
 /// Rasterising time a page frame spends on the next scene's art and on sizes the frames asked
 /// for: the page has no threads, so its frames do the worker's part, a slice each.
 constexpr double kPageWorkSlice = 0.008;
+#endif
 
-struct PageGame {
-  explicit PageGame(const Options& options) : o(options), run(o) {}
+/// The scene files besides the first, parsed and checked while the first scene shows (the
+/// window opens sooner): a broken one is an error line naming its file and place as soon as
+/// it is found, its load requests error lines too, and the game goes on in the scene it is
+/// in. On a thread of its own in the window; in the page, which has none, a file a frame.
+class LaterSceneChecks {
+ public:
+  void start(const SceneCatalogue& catalogue) {
+    catalogue_ = &catalogue;
+#ifndef __EMSCRIPTEN__
+    found_ = std::async(std::launch::async, [&catalogue] { return catalogue.checkAll(); });
+#endif
+  }
+
+  /// After each frame: what was found since.
+  void report(Engine& engine) {
+    if (!catalogue_) return;
+#ifdef __EMSCRIPTEN__
+    if (next_ < catalogue_->size()) checkOne(engine, next_++);
+#else
+    if (found_.valid() && found_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+      for (const std::string& problem : found_.get()) engine.error(problem);
+#endif
+  }
+
+  /// At the end: the rest. A run that ended before the check did still says what it found.
+  void finish(Engine& engine) {
+    if (!catalogue_) return;
+#ifdef __EMSCRIPTEN__
+    while (next_ < catalogue_->size()) checkOne(engine, next_++);
+#else
+    if (found_.valid())
+      for (const std::string& problem : found_.get()) engine.error(problem);
+#endif
+    catalogue_ = nullptr;
+  }
+
+ private:
+#ifdef __EMSCRIPTEN__
+  void checkOne(Engine& engine, int index) {
+    try {
+      catalogue_->find(catalogue_->nameAt(index));
+    } catch (const std::exception& e) {
+      engine.error(e.what());
+    }
+  }
+  int next_ = 0;
+#else
+  std::future<std::vector<std::string>> found_;
+#endif
+  const SceneCatalogue* catalogue_ = nullptr;
+};
+
+}  // namespace
+
+// --- the game in a window or a page ------------------------------------------------------
+
+struct WindowGame::Parts {
+  explicit Parts(const Options& options) : o(options), run(o) {}
   Options o;
   GameSetup setup;
   std::unique_ptr<Window> window;
   std::unique_ptr<Renderer> renderer;
   std::unique_ptr<SdlAudio> audio;
   StdoutLog log;
-  std::unique_ptr<BrowserStoredInts> prefs;
+  std::unique_ptr<StoredInts> prefs;
   std::unique_ptr<SdlBrowser> browser;
-  RunEngine run;  // last, so it stops before the services above go
+  RunEngine run;  // after the services: it stops before they go
   Engine* engine = nullptr;
-  AdCardClock cardClock;
   std::unique_ptr<NextScene> nextScene;
-  std::optional<ScriptRunner> runner;
-  RunStats stats;
-  bool firstFrame = true;
-  bool sceneStarted = false;
-};
-
-void endPage(PageGame& g, const char* why) {
-  emscripten_cancel_main_loop();
-  if (g.o.stats) std::cout << g.stats.report() << '\n' << std::flush;
-  g.run.stop();
-  EM_ASM({ if (Module.snackEnded) Module.snackEnded(UTF8ToString($0)); }, why);
-}
-
-void pageFrame(void* arg) {
-  PageGame& g = *static_cast<PageGame*>(arg);
-  try {
-    const double start = emscripten_get_now();
-    const bool scripted = g.runner.has_value();
-    if (g.engine->quitRequested() || !g.window->pump(*g.engine, !scripted)) return endPage(g, "");
-    // Hidden, the page's game stands still where it was (the browser may still call us).
-    if (g.window->inBackground()) return;
-    if (!scripted) {
-      g.engine->step(g.window->frameTime());
-    } else if (g.runner->finished() || !g.runner->stepFrame()) {
-      return endPage(g, "");  // the script is done
-    }
-    g.nextScene->update(*g.engine);
-    g.audio->preloadSome(kWindowPreloadBudget);
-    g.window->setPointerBlocked(drawFrame(*g.renderer, *g.engine, &g.run.ads(), g.cardClock));
-    g.window->present();
-    const double ms = emscripten_get_now() - start;
-    if (g.o.stats) g.stats.add(ms / 1000, g.engine->time(), g.engine->sceneName());
-    // The page keeps the figures: when the first frame came, each frame's cost, the game time,
-    // and the scene this frame opened (empty when it went on with one).
-    EM_ASM({ if (Module.snackFrame) Module.snackFrame($0, $1, $2, UTF8ToString($3)); }, ms, g.firstFrame ? 1 : 0,
-           g.engine->time(), g.sceneStarted ? g.engine->sceneName().c_str() : "");
-    g.firstFrame = false;
-    g.sceneStarted = false;
-  } catch (const std::exception& e) {
-    fail(1, std::string("error: ") + e.what());
-    endPage(g, e.what());
-  }
-}
-
-int failInPage(int status, const std::string& message) {
-  fail(status, message);
-  EM_ASM({ if (Module.snackEnded) Module.snackEnded(UTF8ToString($0)); }, message.c_str());
-  return status;
-}
-
-int runInPage(const Options& o) {
-  auto* g = new PageGame(o);  // lives as long as the page
-  try {
-    prepareGame(g->o, g->setup);
-  } catch (const SetupError& e) {
-    return failInPage(e.status, e.what());
-  }
-  try {
-    WindowConfig config;
-    config.width = o.screenWidth;
-    config.height = o.screenHeight;
-    g->window = std::make_unique<Window>(config);
-    g->renderer = std::make_unique<Renderer>(g->window->renderer(), g->setup.assets, g->setup.settings);
-  } catch (const std::exception& e) {
-    return failInPage(1, e.what());
-  }
-  g->audio = std::make_unique<SdlAudio>(g->setup.assets);
-  g->window->setAudio(g->audio.get());
-  auto warn = [g](const std::string& m) { g->run.warn(m); };
-  g->prefs = std::make_unique<BrowserStoredInts>(warn);
-  g->browser = std::make_unique<SdlBrowser>(warn);
-  Engine::Services services;
-  services.log = &g->log;
-  services.prefs = g->prefs.get();
-  services.browser = g->browser.get();
-  services.audio = g->audio.get();
-  g->engine = &g->run.start(g->setup, services);
-  g->audio->setWarn(warn);
-  // As in the window, the frames rasterise in the frame only what they must; the rest,
-  // the next scene's art above all, comes a slice a frame.
-  g->renderer->setFrameBudget(kWindowRasterBudget);
-  g->renderer->setAsync(true);
-  g->renderer->setWorkSlice(kPageWorkSlice);
-  g->nextScene = std::make_unique<NextScene>(*g->renderer, *g->audio);
-  g->engine->addSceneLoadedListener([g](Engine& e) {
-    g->renderer->sceneChanged(e.sceneName() == kLoadingScene, &e);
-    g->sceneStarted = true;
-  });
-  try {
-    startGame(g->o, g->setup, *g->engine);
-  } catch (const SetupError& e) {
-    return failInPage(e.status, e.what());
-  } catch (const std::exception& e) {
-    return failInPage(1, e.what());
-  }
-  // The first scene's art before the first frame, while the page still shows its cover, and
-  // drawn once under the cover: its textures made and WebGL's first drawing done, the first
-  // frame costs what the others do.
-  if (const SceneData* first = g->engine->catalogue().find(g->engine->sceneName())) {
-    g->window->pump(*g->engine, false);  // the canvas takes the page's size: the art is made for that
-    g->nextScene->prepare(*g->engine, *first, false);
-    g->renderer->waitForWorker();
-    drawFrame(*g->renderer, *g->engine, &g->run.ads(), g->cardClock);
-    g->window->present();
-  }
-  if (g->setup.script)
-    g->runner.emplace(*g->engine, std::move(*g->setup.script), o.frameTime(),
-                      [](const std::string& line) { std::cout << line << '\n' << std::flush; });
-  g->sceneStarted = true;
-  // 0 frames a second: the browser's animation frame paces the game. main returns at once.
-  emscripten_set_main_loop_arg(pageFrame, g, 0, 0);
-  return 0;
-}
-#endif
-
-}  // namespace
-
-int runWindow(const Options& o) {
-#ifdef __EMSCRIPTEN__
-  return runInPage(o);
-#endif
-  // The set-up is runHeadless's; only the services differ: the system browser, sound, and the
-  // user's data folder.
-  // Only the first scene's file is checked before the window opens; the rest are checked
-  // beside it (below).
-  GameSetup setup;
-  try {
-    prepareGame(o, setup, SceneChecks::FirstScene);
-  } catch (const SetupError& e) {
-    return fail(e.status, e.what());
-  }
-  const AssetCatalogue& assets = setup.assets;
-  const Settings& settings = setup.settings;
-  std::filesystem::path dataDir = o.dataDir ? *o.dataDir : prefsFolder();
-  if (dataDir.empty()) dataDir = defaultDataDir();
-
-  std::unique_ptr<Window> window;
-  std::unique_ptr<Renderer> renderer;
-  try {
-    WindowConfig config;
-    config.fullscreen = o.fullscreen;
-    config.width = o.screenWidth;
-    config.height = o.screenHeight;
-    config.glProbeCache = dataDir / "gl-probe.txt";
-    window = std::make_unique<Window>(config);
-    renderer = std::make_unique<Renderer>(window->renderer(), assets, settings);
-  } catch (const std::exception& e) {
-    renderer.reset();
-    window.reset();
-    return fail(1, e.what());
-  }
-  SdlAudio audio(assets);
-  window->setAudio(&audio);
-
-  RunEngine run(o);
-  auto warn = [&](const std::string& m) { run.warn(m); };
-  StdoutLog log;
-  FileStoredInts prefs(dataDir / "prefs.txt", warn);
-  window->setStoredInts(&prefs);
-  SdlBrowser browser(warn);
-  Engine::Services services;
-  services.log = &log;
-  services.prefs = &prefs;
-  services.browser = &browser;
-  services.audio = &audio;
-  Engine* engine = &run.start(setup, services);
-  StopRun stopFirst{run};
-  SimulatedAdSdk& ads = run.ads();
-  audio.setWarn(warn);  // a missing audio device is reported now, once
-
-  // A new scene drops the art only the old one drew; new sizes of sprites the frame can
-  // already draw are made by the worker meanwhile; the loading screen rasterises the next
-  // scene's art while it shows.
-  renderer->setFrameBudget(kWindowRasterBudget);
-  renderer->setAsync(true);
-  // The loading screen comes back between every two scenes: its art stays rather than being
-  // rasterised again each time (its full-screen background is among the costliest art to make).
-  bool sceneStarted = false;
-  engine->addSceneLoadedListener([&](Engine& e) {
-    renderer->sceneChanged(e.sceneName() == kLoadingScene, &e);
-    sceneStarted = true;
-  });
-  NextScene nextScene(*renderer, audio);
-
   std::optional<Screenshots> shots;
-  try {
-    if (!o.screenshots.empty()) shots.emplace(assets, settings, o.screenshots, o.screenWidth, o.screenHeight);
-    startGame(o, setup, *engine);
-  } catch (const SetupError& e) {
-    return fail(e.status, e.what());
-  } catch (const std::exception& e) {
-    return fail(1, e.what());
-  }
-  // The first scene's art before its first frame, its large art as small first pictures (a
-  // tenth of a second sooner on the screen), made sharp by the worker a few frames later.
-  if (const SceneData* first = engine->catalogue().find(engine->sceneName())) {
-    nextScene.prepare(*engine, *first, true, true);
-    renderer->waitForWorker();
-  }
-  // The other scene files are parsed and checked while the first scene shows; a broken one
-  // is an error line naming its file and place as soon as it is found, its load requests
-  // error lines too, and the game goes on in the scene it is in.
-  std::future<std::vector<std::string>> sceneProblems =
-      std::async(std::launch::async, [&catalogue = engine->catalogue()] { return catalogue.checkAll(); });
-
+  LaterSceneChecks sceneChecks;  // after run: waited for before the engine goes
   std::optional<ScriptRunner> runner;
-  if (setup.script)
-    runner.emplace(*engine, std::move(*setup.script), o.frameTime(), [](const std::string& line) {
-      std::cout << line << '\n' << std::flush;
-    });
-  // With a script the game runs at the fixed frame time the script is written for.
   std::optional<double> stopAt;
   AdCardClock cardClock;
   RunStats stats;
   long peakKiB = 0;
+  std::function<void(const ShownFrame&)> shown;
+  bool sceneStarted = false;
+  bool firstFrame = true;
+  bool over = false;
+  bool quit = false;
+  int status = 0;
+  std::string ended;
+};
+
+WindowGame::WindowGame(const Options& options) : p_(std::make_unique<Parts>(options)) {}
+
+WindowGame::~WindowGame() = default;
+
+void WindowGame::onShown(std::function<void(const ShownFrame&)> listener) { p_->shown = std::move(listener); }
+
+const std::string& WindowGame::ended() const { return p_->ended; }
+
+Engine& WindowGame::engine() { return *p_->engine; }
+
+bool WindowGame::end(int status, const std::string& why, const std::string& message) {
+  Parts& g = *p_;
+  g.over = true;
+  g.status = status;
+  g.ended = why;
+  if (status != 0) fail(status, message.empty() ? why : message);
+  return false;
+}
+
+std::optional<int> WindowGame::init() {
+  Parts& g = *p_;
+  const Options& o = g.o;
+  // The set-up is runHeadless's; only the services differ: the system browser (or the page's
+  // new tab), sound, and the user's data folder (or the page's storage).
   try {
-    while (!engine->quitRequested()) {
-      const auto frameStart = std::chrono::steady_clock::now();
-      const bool scripted = runner && !runner->finished();
-      if (!window->pump(*engine, !scripted)) break;
-      const float dt = window->frameTime();
-      if (scripted) {
-        if (!runner->stepFrame()) continue;
-      } else {
-        // A script run ends after the script, or --seconds after it, as headless does.
-        if (runner && !o.seconds) break;
-        if (runner && o.seconds && !stopAt) stopAt = engine->time() + *o.seconds;
-        if (!runner && o.seconds && !stopAt) stopAt = *o.seconds;
-        if (stopAt && engine->time() + 1e-9 >= *stopAt) break;
-        engine->step(dt);
-      }
-      if (sceneProblems.valid() && sceneProblems.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-        for (const std::string& problem : sceneProblems.get()) engine->error(problem);
-      nextScene.update(*engine);
-      audio.preloadSome(kWindowPreloadBudget);
-      window->setPointerBlocked(drawFrame(*renderer, *engine, &ads, cardClock));
-      window->present();
-      if (o.stats && stats.frames() == 0)
-        stats.firstShown(secondsSinceProcessStart().value_or(0), wallClockSeconds());
-      // The old scene's art went with this frame, the new scene's first: the heap's pages it
-      // freed go back to the system, which glibc would otherwise keep.
-      if (sceneStarted) {
-        sceneStarted = false;
-        releaseFreedMemory();
-      }
-      if (o.stats) {
-        stats.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count(),
-                  engine->time(), engine->sceneName());
-        if (const long peak = peakResidentKiB(); peak > peakKiB) {
-          peakKiB = peak;
-          stats.peakRose(engine->time(), engine->sceneName(), renderer->memoryReport());
-        }
-      }
-      window->pace();
-      if (shots) shots->maybeCapture(*engine, &ads);
-    }
-  } catch (const ScriptError& e) {
-    return fail(2, e.what());
-  } catch (const std::exception& e) {
-    return fail(1, std::string("error: ") + e.what());
+    prepareGame(o, g.setup, SceneChecks::FirstScene);
+  } catch (const SetupError& e) {
+    end(e.status, e.what());
+    return e.status;
   }
-  // A run that ended before the check did still says what it found.
-  if (sceneProblems.valid())
-    for (const std::string& problem : sceneProblems.get()) engine->error(problem);
-  if (o.stats) std::cout << stats.report() << '\n';
+  try {
+    WindowConfig config;
+    config.width = o.screenWidth;
+    config.height = o.screenHeight;
+#ifndef __EMSCRIPTEN__
+    config.fullscreen = o.fullscreen;
+#endif
+    std::filesystem::path dataDir = o.dataDir ? *o.dataDir : prefsFolder();
+    if (dataDir.empty()) dataDir = defaultDataDir();
+    g.window = std::make_unique<Window>(config);
+    g.renderer = std::make_unique<Renderer>(g.window->renderer(), g.setup.assets, g.setup.settings);
+    auto warn = [&g](const std::string& m) { g.run.warn(m); };
+#ifdef __EMSCRIPTEN__
+    g.prefs = std::make_unique<BrowserStoredInts>(warn);
+#else
+    g.prefs = std::make_unique<FileStoredInts>(dataDir / "prefs.txt", warn);
+#endif
+    g.audio = std::make_unique<SdlAudio>(g.setup.assets);
+    g.browser = std::make_unique<SdlBrowser>(warn);
+  } catch (const std::exception& e) {
+    g.renderer.reset();
+    g.window.reset();
+    end(1, e.what());
+    return 1;
+  }
+  g.window->setAudio(g.audio.get());
+  g.window->setStoredInts(g.prefs.get());
+  Engine::Services services;
+  services.log = &g.log;
+  services.prefs = g.prefs.get();
+  services.browser = g.browser.get();
+  services.audio = g.audio.get();
+  g.engine = &g.run.start(g.setup, services);
+  g.audio->setWarn([&g](const std::string& m) { g.run.warn(m); });  // a missing audio device is reported now, once
+
+  // A new scene drops the art only the old one drew; new sizes of sprites the frame can
+  // already draw are made by the worker meanwhile; the loading screen rasterises the next
+  // scene's art while it shows.
+  g.renderer->setFrameBudget(kWindowRasterBudget);
+  g.renderer->setAsync(true);
+#ifdef __EMSCRIPTEN__
+  g.renderer->setWorkSlice(kPageWorkSlice);
+#endif
+  // The loading screen comes back between every two scenes: its art stays rather than being
+  // rasterised again each time (its full-screen background is the slowest art to make).
+  g.engine->addSceneLoadedListener([&g](Engine& e) {
+    g.renderer->sceneChanged(e.sceneName() == kLoadingScene, &e);
+    g.sceneStarted = true;
+  });
+  g.nextScene = std::make_unique<NextScene>(*g.renderer, *g.audio);
+
+  try {
+#ifndef __EMSCRIPTEN__
+    // A page's files would go where nobody finds them: shots are the desktop's.
+    if (!o.screenshots.empty())
+      g.shots.emplace(g.setup.assets, g.setup.settings, o.screenshots, o.screenWidth, o.screenHeight);
+#endif
+    startGame(o, g.setup, *g.engine);
+  } catch (const SetupError& e) {
+    end(e.status, e.what());
+    return e.status;
+  } catch (const std::exception& e) {
+    end(1, e.what());
+    return 1;
+  }
+  if (const SceneData* first = g.engine->catalogue().find(g.engine->sceneName())) {
+#ifdef __EMSCRIPTEN__
+    // The page has no worker to make first pictures sharp later: the first scene's art whole,
+    // while the page still shows its cover, and drawn once under the cover: its textures made
+    // and WebGL's first drawing done, the first frame costs what the others do.
+    g.window->pump(*g.engine, false);  // the canvas takes the page's size: the art is made for that
+    g.nextScene->prepare(*g.engine, *first, false);
+    g.renderer->waitForWorker();
+    drawFrame(*g.renderer, *g.engine, &g.run.ads(), g.cardClock);
+    g.window->present();
+#else
+    // Its large art as small first pictures (on the screen sooner), made
+    // sharp by the worker a few frames later.
+    g.nextScene->prepare(*g.engine, *first, true, true);
+    g.renderer->waitForWorker();
+#endif
+  }
+  g.sceneChecks.start(g.engine->catalogue());
+  // With a script the game runs at the fixed frame time the script is written for.
+  if (g.setup.script)
+    g.runner.emplace(*g.engine, std::move(*g.setup.script), o.frameTime(),
+                     [](const std::string& line) { std::cout << line << '\n' << std::flush; });
+  g.sceneStarted = true;  // the first frame opens the first scene
+  return std::nullopt;
+}
+
+bool WindowGame::frame() {
+  Parts& g = *p_;
+  if (g.over) return false;
+  try {
+    const auto start = std::chrono::steady_clock::now();
+    Engine& engine = *g.engine;
+    if (engine.quitRequested()) return end();
+    const bool scripted = g.runner && !g.runner->finished();
+    if (!g.window->pump(engine, !scripted)) return end();
+    if (g.window->inBackground()) return true;
+    const float dt = g.window->frameTime();
+    if (scripted) {
+      if (!g.runner->stepFrame()) return true;  // it ended without a frame: the next one goes on
+    } else {
+      // A script run ends after the script, or --seconds after it, as headless does.
+      if (g.runner && !g.o.seconds) return end();
+      if (g.runner && g.o.seconds && !g.stopAt) g.stopAt = engine.time() + *g.o.seconds;
+      if (!g.runner && g.o.seconds && !g.stopAt) g.stopAt = *g.o.seconds;
+      if (g.stopAt && engine.time() + 1e-9 >= *g.stopAt) return end();
+      engine.step(dt);
+    }
+    g.sceneChecks.report(engine);
+    g.nextScene->update(engine);
+    g.audio->preloadSome(kWindowPreloadBudget);
+    g.window->setPointerBlocked(drawFrame(*g.renderer, engine, &g.run.ads(), g.cardClock));
+    g.window->present();
+    if (g.o.stats && g.stats.frames() == 0)
+      if (const auto since = secondsSinceProcessStart()) g.stats.firstShown(*since, wallClockSeconds());
+    // The old scene's art went with this frame, the new scene's first: the heap's pages it
+    // freed go back to the system, which glibc would otherwise keep.
+    const bool opened = g.sceneStarted;
+    g.sceneStarted = false;
+    if (opened) releaseFreedMemory();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (g.o.stats) {
+      g.stats.add(seconds, engine.time(), engine.sceneName());
+      if (const long peak = peakResidentKiB(); peak > g.peakKiB) {
+        g.peakKiB = peak;
+        g.stats.peakRose(engine.time(), engine.sceneName(), g.renderer->memoryReport());
+      }
+    }
+    if (g.shown) g.shown({seconds * 1000, g.firstFrame, engine.time(), opened ? engine.sceneName() : std::string()});
+    g.firstFrame = false;
+    if (g.shots) g.shots->maybeCapture(engine, &g.run.ads());
+    return true;
+  } catch (const ScriptError& e) {
+    return end(2, e.what());
+  } catch (const std::exception& e) {
+    return end(1, e.what(), std::string("error: ") + e.what());
+  }
+}
+
+void WindowGame::pace() { p_->window->pace(); }
+
+int WindowGame::quit() {
+  Parts& g = *p_;
+  if (g.quit) return g.status;
+  g.quit = true;
+  if (g.engine) g.sceneChecks.finish(*g.engine);
+  if (g.o.stats && g.engine) std::cout << g.stats.report() << '\n';
   std::cout << std::flush;
+  g.run.stop();
+  g.engine = nullptr;
+  return g.status;
+}
+
+#ifdef __EMSCRIPTEN__
+// --- the page ----------------------------------------------------------------------------
+// The browser calls us once per animation frame; the game lives on the heap between frames
+// and for as long as the page (main has returned by then).
+
+namespace {
+
+void tellPageEnded(const std::string& why) {
+  EM_ASM({ if (Module.snackEnded) Module.snackEnded(UTF8ToString($0)); }, why.c_str());
+}
+
+void pageFrame(void* arg) {
+  WindowGame& game = *static_cast<WindowGame*>(arg);
+  if (game.frame()) return;
+  emscripten_cancel_main_loop();
+  game.quit();
+  tellPageEnded(game.ended());
+}
+
+}  // namespace
+#endif
+
+int runWindow(const Options& o) {
+  auto game = std::make_unique<WindowGame>(o);
+  if (const auto status = game->init()) {
+#ifdef __EMSCRIPTEN__
+    tellPageEnded(game->ended());
+#endif
+    return *status;
+  }
+#ifdef __EMSCRIPTEN__
+  // The page keeps the figures: when the first frame came, each frame's cost, the game time,
+  // and the scene this frame opened (empty when it went on with one).
+  game->onShown([](const ShownFrame& f) {
+    EM_ASM({ if (Module.snackFrame) Module.snackFrame($0, $1, $2, UTF8ToString($3)); }, f.ms, f.first ? 1 : 0,
+           f.gameTime, f.opened.c_str());
+  });
+  // 0 frames a second: the browser's animation frame paces the game. main returns at once.
+  emscripten_set_main_loop_arg(pageFrame, game.release(), 0, 0);
   return 0;
+#else
+  while (game->frame()) game->pace();
+  return game->quit();
+#endif
 }
 
 }  // namespace snack

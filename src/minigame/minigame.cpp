@@ -77,13 +77,29 @@ std::string minigame::clockText(float seconds) {
   return std::to_string(static_cast<long>(std::nearbyint(seconds)));
 }
 
+namespace {
+
+// A clock of seconds runs out once: below the target then, the play fails. A clock with
+// minutes fails only when its last minute is over.
+constexpr minigame::Stage kStages[] = {
+    {.number = 1, .seconds = 40, .minutes = 0, .target = 15, .note = &minigame::Note},
+    {.number = 2, .seconds = 75, .minutes = 0, .target = 30, .note = &minigame::Note2},
+    {.number = 3, .seconds = 70, .minutes = 1, .target = 45, .note = &minigame::Note3},
+};
+
+}  // namespace
+
+std::span<const minigame::Stage> minigame::stages() { return kStages; }
+
+const minigame::Stage* minigame::stageOf(int number) {
+  for (const Stage& s : kStages)
+    if (s.number == number) return &s;
+  return nullptr;
+}
+
 int minigame::target(int s) {
-  switch (s) {
-    case 1: return 15;
-    case 2: return 30;
-    case 3: return 45;
-    default: return 0;
-  }
+  const Stage* st = stageOf(s);
+  return st ? st->target : 0;
 }
 
 void minigame::start() {
@@ -91,23 +107,16 @@ void minigame::start() {
   Engine& e = engine();
   e.log(std::to_string(stage()));
   coinmove::j = 0;
-  if (stage() == 1) {
-    timer = 40;
-    text(e, "tm").setText(clockText(timer));
-    Note->setActive(true);
-  }
-  if (stage() == 2) {
-    timer = 75;
-    text(e, "tm").setText(clockText(timer));
-    Note2->setActive(true);
-  }
-  if (stage() == 3) {
-    timer = 70;
-    mints = 1;
+  const Stage* st = stageOf(stage());
+  if (!st) return;  // no such stage: nothing is set up
+  timer = st->seconds;
+  // A stage without minutes leaves the class-wide minute count as it was.
+  if (st->minutes > 0) {
+    mints = st->minutes;
     text(e, "mint").setText(minuteText(mints));
-    text(e, "tm").setText(clockText(timer));
-    Note3->setActive(true);
   }
+  text(e, "tm").setText(clockText(timer));
+  (this->*st->note)->setActive(true);
 }
 
 int minigame::readCounter() {
@@ -134,8 +143,8 @@ void minigame::update() {
   coin_value = readCounter();
   if (t) {
     timer -= e.deltaTime();
-    const int s = stage();
-    if (timer < 0 && ((s == 1 && coin_value <= 14) || (s == 2 && coin_value < 30))) {
+    const Stage* st = stageOf(stage());
+    if (timer < 0 && st && st->minutes == 0 && coin_value < st->target) {
       e.log(floatText(timer));
       failSteps();
     }
@@ -143,14 +152,14 @@ void minigame::update() {
       mints -= 1;
       timer = 60;
       text(e, "mint").setText(minuteText(mints));
-    } else if (s == 3 && mints <= 0 && timer < 0) {
-      // Stage 3's last minute is over: the clock stops at zero, and the play fails unless its
+    } else if (st && st->minutes > 0 && mints <= 0 && timer < 0) {
+      // The last minute is over: the clock stops at zero, and the play fails unless its
       // coins reached the target in this very frame (the coin check then passes it).
       mints = 0;
       timer = 0;
       text(e, "mint").setText("00");
       text(e, "tm").setText("0");
-      if (coin_value < target(3)) failSteps();
+      if (coin_value < st->target) failSteps();
     }
     if (timer > 0) text(e, "tm").setText(clockText(timer));
   }
@@ -170,12 +179,11 @@ void minigame::dropFallen() {
 
 Sequence minigame::coin_chacker() {
   co_await wait(0);
-  const int s = stage();
+  const Stage* st = stageOf(stage());
   // Once per play: a second pass would cut off the panel's buttons, and a target reached
   // after the clock ran out (a coin landing late) does not turn a failed play into a pass.
   if (ended_) co_return;
-  if ((s == 1 && coin_value >= 15) || (s == 2 && coin_value >= 30) || (s == 3 && coin_value >= 45))
-    passSteps();
+  if (st && coin_value >= st->target) passSteps();
 }
 
 void minigame::endPlay(GameObject& panel) {
@@ -216,10 +224,9 @@ void minigame::passSteps() {
 }
 
 Sequence minigame::Ok() {
-  const int s = stage();
-  ObjectField* note = s == 1 ? &Note : s == 2 ? &Note2 : s == 3 ? &Note3 : nullptr;
-  if (!note) co_return;
-  (**note).setActive(false);
+  const Stage* st = stageOf(stage());
+  if (!st) co_return;
+  (this->*st->note)->setActive(false);
   co_await wait(0.3);
   Toy();
   t = true;

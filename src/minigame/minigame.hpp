@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,18 @@ class minigame : public BehaviourOf<minigame, SceneNavigation> {
   /// The seconds of the clock as "tm" shows them: the nearest whole number, a tie going to
   /// the even neighbour.
   static std::string clockText(float seconds);
+  /// One stage of the catch game, all its numbers together.
+  struct Stage {
+    int number;
+    float seconds;  // on the clock when the stage starts
+    int minutes;    // whole minutes on the clock besides (shown by "mint"); 0: none
+    int target;     // the coins that pass it
+    ObjectField minigame::*note;  // its instruction panel
+  };
+  /// The stages in play order.
+  static std::span<const Stage> stages();
+  /// The stage of that number, or nullptr.
+  static const Stage* stageOf(int number);
   /// The coins a stage needs to pass; 0 for a number that is no stage.
   static int target(int stage);
 

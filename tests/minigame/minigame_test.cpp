@@ -73,6 +73,25 @@ TEST(MiniGameStart, EachStageShowsItsPanelAndSetsItsClockWhileNothingFalls) {
   }
 }
 
+TEST(MiniGameStart, EveryStageOfTheTableShowsAPanelOfItsOwnThatOkCloses) {
+  std::set<std::string> panels;
+  for (const minigame::Stage& st : minigame::stages()) {
+    SCOPED_TRACE(st.number);
+    MiniGameHarness g;
+    g.load(st.number);
+    g.h.frame();
+    const std::string panel = (g.controller().*st.note).name;
+    EXPECT_TRUE(panels.insert(panel).second) << panel << " is another stage's panel";
+    EXPECT_TRUE(g.shown(panel));
+    EXPECT_EQ(minigame::timer, st.seconds);
+    EXPECT_EQ(g.text("tm"), minigame::clockText(st.seconds));
+    g.h.tap("Ok");
+    EXPECT_FALSE(g.shown(panel));
+    ASSERT_TRUE(g.until([&] { return g.controller().t; }, 1));
+    EXPECT_TRUE(g.h.errors().empty()) << g.h.errors().front();
+  }
+}
+
 TEST(MiniGameClock, SecondsAreTheNearestWholeNumberWithTiesToEven) {
   const std::pair<float, const char*> rows[] = {
       {39.5f, "40"}, {38.5f, "38"}, {0.5f, "0"}, {1.5f, "2"}, {0.4f, "0"},
