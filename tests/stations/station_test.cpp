@@ -15,9 +15,17 @@
 #include <nlohmann/json.hpp>
 
 #include "app/registry.hpp"
+#include "app/script.hpp"
 #include "platform/scene/scene.hpp"
 #include "shell/game_manager.hpp"
 #include "shell/shell.hpp"
+#include "shell/play_order.hpp"
+#include "stations/station1.hpp"
+#include "stations/station2.hpp"
+#include "stations/station3.hpp"
+#include "stations/station4.hpp"
+#include "stations/station5.hpp"
+#include "stations/station6.hpp"
 #include "stations/stations.hpp"
 #include "support/game_run.hpp"
 #include "support/headless.hpp"
@@ -248,6 +256,85 @@ TEST(StationUnits, EveryOtherStationLeadsOnFromASceneOfOnlyTheObjectsItsCodeLook
     h.seconds(3.5);
     EXPECT_EQ(h.loads(), (std::vector<std::string>{s.scene, s.navigation.nextLoads}));
     EXPECT_EQ(h.errors(), std::vector<std::string>{});
+  }
+}
+
+// Each station's own play, from its first frame to its next, on the scene cut down to what its
+// code looks up: no error line, so the looked-up names are complete.
+TEST(StationUnits, EachStationsOwnPlayRunsOnItsCutDownSceneWithoutAnError) {
+  for (const Station& s : stationUnits()) {
+    SCOPED_TRACE(s.scene + ".play");
+    Headless h;
+    h.loadJsonScenes({{s.scene, onlyWhatTheCodeNeeds(s)}, {"Loading1", "{}"}, {kFinalScreen, "{}"}});
+    ScriptRunner runner(h.engine(), loadScript(SNACK_SOURCE_DIR "/assets/plays/" + s.scene + ".play"),
+                        Headless::kFrame, [](const std::string&) {});
+    int frames = 0;
+    while (runner.stepFrame()) ++frames;
+    EXPECT_GT(frames, 60);
+    auto errors = h.errors();
+    if (s.scene == "Scene2") std::erase(errors, test::kGriddleRoutineInStation2);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+  }
+}
+
+// --- the station rows and the play order ---------------------------------------------------
+
+/// The message inPlayOrder stops with, or "" when the rows agree with the play.
+std::string playOrderError(std::vector<Station> rows) {
+  try {
+    inPlayOrder(std::move(rows));
+  } catch (const std::logic_error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(StationRows, RowsThatDisagreeWithThePlayOrderStopTheGameSayingWhat) {
+  const std::vector<Station> shipped{station1(), station2(), station3(), station4(), station5(), station6()};
+  ASSERT_EQ(playOrderError(shipped), "");
+  const std::string where = " (the play order, kPlayOrder in src/shell/play_order.hpp)";
+  auto with = [&](auto change) {
+    std::vector<Station> rows = shipped;
+    change(rows);
+    return rows;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Station> rows;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a new station's row, not in the play",
+       with([](auto& r) { r.push_back(navigationOnly("Scene7", "SceneSeven", SceneRoute::AtOnce, {})); }),
+       "station 7 (SceneSeven) plays \"Scene7\", which the play does not pass through" + where +
+           ": add it there, between the scenes it comes between"},
+      {"the last station's row left out", with([](auto& r) { r.pop_back(); }),
+       "the play passes through \"Scene6\"" + where + ", which no station row plays"},
+      {"two rows swapped", with([](auto& r) { std::swap(r[1], r[2]); }),
+       "station 2 (SceneThree) plays \"Scene3\", but station 2 of the play is \"Scene2\"" + where +
+           ": list the rows in play order"},
+      {"a row saying where its next leads",
+       with([](auto& r) { r[4].navigation.nextSceneName = "Scene6"; }),
+       "station 5 (SceneFive): \"Scene5\" says itself where its next leads; the play order says it"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(playOrderError(c.rows), c.error) << c.what;
+}
+
+TEST(StationRows, EachRowsNextIsTheStepAfterItInThePlay) {
+  for (const Station& s : stationUnits()) {
+    SCOPED_TRACE(s.scene);
+    const PlayStep* after = stepAfter(s.scene, 0);
+    ASSERT_NE(after, nullptr);
+    const NavTable& n = s.navigation;
+    if (after->scene == std::string(kFinalScreen)) {
+      // The loading screen does not route the final screen: next opens it directly.
+      EXPECT_EQ(n.nextLoads, kFinalScreen);
+      EXPECT_EQ(n.nextSceneName, std::nullopt);
+    } else {
+      EXPECT_EQ(n.nextLoads, "Loading1");
+      EXPECT_EQ(n.nextSceneName, after->scene);
+      EXPECT_EQ(n.nextSceconds, after->stage != 0 ? std::optional<int>(after->stage) : std::nullopt);
+    }
   }
 }
 
