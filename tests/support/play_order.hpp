@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registry.hpp"
 #include "shell/play_order.hpp"
 
 namespace snack::test {
@@ -41,6 +42,33 @@ inline std::string sceneBefore(std::size_t index) {
   while (index-- > 0)
     if (kPlayOrder[index].scene != std::string(kCatchGame)) return kPlayOrder[index].scene;
   return kPlayHome;
+}
+
+/// What a run prints of a play from the game's start to the final screen, one line each: the
+/// scenes loaded, the loading screen's requests for an advert (before the scenes routed with
+/// one; the run's first request shows nothing) and the interstitials shown. `home` adds the
+/// final screen's home to the main menu.
+inline std::vector<std::string> loadsOfAPlay(bool home) {
+  const SceneRoutes routes = gameRoutes();
+  std::vector<std::string> out{"load Loading1", "load " + std::string(kPlayHome)};
+  bool first = true;
+  auto through = [&](const std::string& scene) {
+    out.push_back("load Loading1");
+    if (routes.find(scene) == SceneRoute::WithAdvert) {
+      out.push_back("request");
+      if (!first) out.push_back("ad interstitial");
+      first = false;
+    }
+    out.push_back("load " + scene);
+  };
+  for (const PlayStep& step : kPlayOrder) {
+    if (step.scene == std::string(kFinalScreen))
+      out.push_back("load " + std::string(kFinalScreen));  // opened directly
+    else
+      through(step.scene);
+  }
+  if (home) through(kPlayHome);
+  return out;
 }
 
 }  // namespace snack::test
