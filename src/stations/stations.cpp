@@ -9,16 +9,18 @@
 
 namespace snack {
 
-std::vector<Station> stationUnits() {
-  // Where each leads on to is the play order's (src/shell/play_order.hpp), not the row's.
-  return inPlayOrder({
+std::vector<Station> stationRows() {
+  return {
       station1(),
       station2(),
       station3(),
       station4(),
       station5(),
       station6(),
-  });
+  };
 }
+
+// Where each leads on to is the play order's (src/shell/play_order.hpp), not the row's.
+std::vector<Station> stationUnits() { return inPlayOrder(stationRows()); }
 
 }  // namespace snack

@@ -94,7 +94,7 @@ TEST(PlayOrder, TheShippedBuildOrderAgreesWithThePlay) {
   Headless h;
   SceneLoader loader(h.registry(), h.assets());
   const SceneCatalogue cat = SceneCatalogue::loadDir(SNACK_SOURCE_DIR "/assets/scenes", loader);
-  EXPECT_EQ(buildOrderProblems(cat.order()), std::vector<std::string>{});
+  EXPECT_EQ(buildOrderProblems(cat.order()), std::vector<std::string>{}) << "in assets/scenes/build.json";
 }
 
 TEST(PlayOrder, ABuildOrderThatDisagreesWithThePlaySaysWhere) {
