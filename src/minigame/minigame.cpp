@@ -284,7 +284,7 @@ Sequence minigame::replay() {
 }
 
 const char* minigame::nextStationOf(int stage) {
-  const PlayStep* after = stage > 0 ? stepAfter(kCatchGame, stage) : nullptr;
+  const PlayStep* after = stepAfter(kCatchGame, stage);
   return after ? after->scene : nullptr;
 }
 
