@@ -8,6 +8,7 @@
 #include "ads/ad_manager.hpp"
 #include "minigame/catch.hpp"
 #include "shell/game_manager.hpp"
+#include "shell/play_order.hpp"
 
 namespace snack {
 
@@ -290,7 +291,8 @@ Sequence minigame::replay() {
 }
 
 const char* minigame::nextStationOf(int stage) {
-  return stage == 1 ? "Scene2" : stage == 2 ? "Scene4" : stage == 3 ? "Scene5" : nullptr;
+  const PlayStep* after = stepAfter(kCatchGame, stage);
+  return after ? after->scene : nullptr;
 }
 
 Sequence minigame::watchad() {

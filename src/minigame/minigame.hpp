@@ -13,10 +13,10 @@ namespace snack {
 class minigame : public BehaviourOf<minigame, SceneNavigation> {
  public:
   minigame();
+  /// The station a stage leads on to in the play order, or nullptr for a stage the play has not.
+  static const char* nextStationOf(int stage);
   /// The running catch game's controller, or nullptr once its object is gone: the ad manager
   /// answers it after a rewarded video.
-  /// The station a stage leads on to, or nullptr for a stage number outside 1 to 3.
-  static const char* nextStationOf(int stage);
   static minigame* instance();
 
   void created() override;

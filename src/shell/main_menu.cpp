@@ -3,6 +3,7 @@
 #include "shell/ambient.hpp"
 #include "shell/game_manager.hpp"
 #include "shell/gate.hpp"
+#include "shell/play_order.hpp"
 #include "shell/web_pages.hpp"
 
 namespace snack {
@@ -10,7 +11,7 @@ namespace snack {
 Sequence MainMenu::Play() {
   // The button's press sound and bounce get their moment before the screen changes.
   co_await wait(0.9);
-  GameManager::Instance().Scene_name = "Scene1";
+  GameManager::Instance().Scene_name = kFirstScene;
   engine().loadScene("Loading1");
 }
 

@@ -1,9 +1,26 @@
 #include "shell/navigation.hpp"
 
+#include <stdexcept>
+
 #include "shell/game_manager.hpp"
 #include "shell/play_order.hpp"
 
 namespace snack {
+
+NavTable leadingOn(const std::string& scene, NavTable own) {
+  if (own.nextSceneName || own.nextSceconds || own.nextLoads != NavTable{}.nextLoads)
+    throw std::logic_error("\"" + scene + "\" says itself where its next leads; the play order says it");
+  if (!stepOf(scene, 0)) throw std::logic_error("the play order does not pass through \"" + scene + "\"");
+  const PlayStep* after = stepAfter(scene, 0);
+  if (!after) throw std::logic_error("the play order ends at \"" + scene + "\": its next leads nowhere");
+  if (after->scene == std::string(kFinalScreen)) {
+    own.nextLoads = kFinalScreen;
+  } else {
+    own.nextSceneName = after->scene;
+    if (after->stage != 0) own.nextSceconds = after->stage;
+  }
+  return own;
+}
 
 void SceneNavigation::update() { checkBackKey(); }
 

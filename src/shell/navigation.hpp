@@ -42,6 +42,12 @@ class SceneNavigation : public Behaviour {
   NavTable table_;
 };
 
+/// `own` with what next does filled in from `scene`'s place in the play order: on to the catch
+/// game at its stage, or to a station, through the loading screen; to the final screen
+/// directly (the loading screen does not route it). A std::logic_error naming the scene when
+/// the play does not pass through it, ends there, or `own` already says where next leads.
+NavTable leadingOn(const std::string& scene, NavTable own);
+
 /// Registers home and next on a controller type derived from SceneNavigation.
 template <class T>
 TypeBuilder<T>& withNavigation(TypeBuilder<T>& t) {

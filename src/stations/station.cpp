@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "platform/core/printable.hpp"
+#include "shell/play_order.hpp"
 
 namespace snack {
 
@@ -25,6 +26,43 @@ Station navigationOnly(std::string scene, std::string controller, SceneRoute rou
 
 std::string stationLabel(const std::vector<Station>& stations, std::size_t index) {
   return "station " + std::to_string(index + 1) + " (" + stations.at(index).controller + ")";
+}
+
+std::vector<Station> inPlayOrder(std::vector<Station> rows) {
+  const std::string where = " (the play order, kPlayOrder in src/shell/play_order.hpp)";
+  std::vector<std::string> played;
+  for (const PlayStep& step : kPlayOrder)
+    if (isStationStep(step)) played.push_back(step.scene);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Station& s = rows[i];
+    const PlayStep* step = stepOf(s.scene, 0);
+    if (!step || !isStationStep(*step))
+      throw std::logic_error(stationLabel(rows, i) + " plays \"" + s.scene + "\", which the play does not pass through" +
+                             where + ": add it there, between the scenes it comes between");
+    if (i >= played.size() || played[i] != s.scene)
+      throw std::logic_error(stationLabel(rows, i) + " plays \"" + s.scene + "\", but station " + std::to_string(i + 1) +
+                             " of the play is \"" + (i < played.size() ? played[i] : "none") + "\"" + where +
+                             ": list the rows in play order");
+  }
+  if (played.size() > rows.size())
+    throw std::logic_error("the play passes through \"" + played[rows.size()] + "\"" + where +
+                           ", which no station row plays");
+  for (const PlayStep& step : kPlayOrder) {
+    if (step.scene != std::string(kCatchGame)) continue;
+    const PlayStep* after = stepAfter(step.scene, step.stage);
+    if (!after || !isStationStep(*after))
+      throw std::logic_error("the catch game's stage " + std::to_string(step.stage) + " leads on to " +
+                             (after ? "\"" + std::string(after->scene) + "\"" : std::string("nothing")) + where +
+                             ", which is no station");
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    try {
+      rows[i].navigation = leadingOn(rows[i].scene, std::move(rows[i].navigation));
+    } catch (const std::logic_error& e) {
+      throw std::logic_error(stationLabel(rows, i) + ": " + e.what());
+    }
+  }
+  return rows;
 }
 
 void registerStations(BehaviourRegistry& registry, DragBranches& branches, const std::vector<Station>& stations) {

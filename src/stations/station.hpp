@@ -22,7 +22,7 @@ using StationRegister = std::function<void(const Station&, BehaviourRegistry&, D
 struct Station {
   std::string scene;       // its scene file and the name every route uses: "Scene1"
   std::string controller;  // its controller's behaviour type name: "mixing_scen1"
-  NavTable navigation;     // what its home, next and back key do
+  NavTable navigation;     // what its home and back key do; next's part comes from the play order
   SceneRoute route;        // how the loading screen opens its scene
   /// Every object name its code finds, checked against its scene whenever the scene loads.
   /// Objects the code can do without (found with tryFind and skipped) are not listed.
@@ -48,6 +48,13 @@ Station navigationOnly(std::string scene, std::string controller, SceneRoute rou
 
 /// "station 2 (SceneTwo)": how messages name the station at `index` of the play order.
 std::string stationLabel(const std::vector<Station>& stations, std::size_t index);
+
+/// The station rows checked against the play order (src/shell/play_order.hpp) and their
+/// next filled in from it: a row leaves out where its next leads. A row whose scene the play
+/// does not pass through, a station scene of the play no row plays, rows out of the play's
+/// order, a row that says itself where its next leads, or a catch-game stage that leads on to
+/// no station is a std::logic_error naming what disagrees.
+std::vector<Station> inPlayOrder(std::vector<Station> rows);
 
 /// Registers every station of `stations`. A scene or a controller type name given twice, or
 /// a controller type name another module already registered, is a std::logic_error naming

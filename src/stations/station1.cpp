@@ -81,11 +81,7 @@ void registerStation1(const Station& s, BehaviourRegistry& registry, DragBranche
 Station station1() {
   Station s{.scene = "Scene1",
             .controller = kController,
-            .navigation = {.nextSceneName = "MiniGame",
-                           .nextSceconds = 1,
-                           .logSceconds = false,
-                           .nextLoads = "Loading1",
-                           .backDestroys = "bg2"},
+            .navigation = {.backDestroys = "bg2"},
             .route = SceneRoute::WithAdvert,
             .looksUp = {},
             .registerOwn = registerStation1};

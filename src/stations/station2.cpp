@@ -161,7 +161,7 @@ void registerStation2(const Station& s, BehaviourRegistry& registry, DragBranche
 Station station2() {
   Station s{.scene = "Scene2",
             .controller = kController,
-            .navigation = {.nextSceneName = "Scene3"},
+            .navigation = {},
             .route = SceneRoute::WithAdvert,
             .looksUp = {},
             .registerOwn = registerStation2};

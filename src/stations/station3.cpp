@@ -161,7 +161,7 @@ void registerStation3(const Station& s, BehaviourRegistry& registry, DragBranche
 Station station3() {
   Station s{.scene = "Scene3",
             .controller = kController,
-            .navigation = {.nextSceneName = "MiniGame", .nextSceconds = 2, .logSceconds = true},
+            .navigation = {.logSceconds = true},
             .route = SceneRoute::AtOnce,
             .looksUp = {},
             .registerOwn = registerStation3};

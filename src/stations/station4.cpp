@@ -60,7 +60,7 @@ void registerStation4(const Station& s, BehaviourRegistry& registry, DragBranche
 Station station4() {
   Station s{.scene = "Scene4",
             .controller = kController,
-            .navigation = {.nextSceneName = "MiniGame", .nextSceconds = 3},
+            .navigation = {},
             .route = SceneRoute::WithAdvert,
             .looksUp = {},
             .registerOwn = registerStation4};

@@ -245,7 +245,7 @@ void registerStation5(const Station& s, BehaviourRegistry& registry, DragBranche
 Station station5() {
   Station s{.scene = "Scene5",
             .controller = kController,
-            .navigation = {.nextSceneName = "Scene6"},
+            .navigation = {},
             .route = SceneRoute::AtOnce,
             .looksUp = {},
             .registerOwn = registerStation5};

@@ -240,9 +240,9 @@ void registerStation6(const Station& s, BehaviourRegistry& registry, DragBranche
 Station station6() {
   Station s{.scene = "Scene6",
             .controller = kController,
-            // The final screen opens directly, without the loading screen; the plate carried
-            // alive into it must not reach station 5 when the back key is used.
-            .navigation = {.nextLoads = "LastScene", .backDestroys = "plates"},
+            // The plate carried alive to the final screen must not reach station 5 when the
+            // back key is used.
+            .navigation = {.backDestroys = "plates"},
             .route = SceneRoute::WithAdvert,
             .looksUp = {},
             .registerOwn = registerStation6};

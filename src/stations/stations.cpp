@@ -9,15 +9,18 @@
 
 namespace snack {
 
-std::vector<Station> stationUnits() {
+std::vector<Station> stationRows() {
   return {
       station1(),
       station2(),
       station3(),
-      station4(),  // filling: on to the catch game's stage 3
-      station5(),  // spiced water: on to station 6, no catch game between
-      station6(),  // assembly: on to the final screen directly
+      station4(),
+      station5(),
+      station6(),
   };
 }
+
+// Where each leads on to is the play order's (src/shell/play_order.hpp), not the row's.
+std::vector<Station> stationUnits() { return inPlayOrder(stationRows()); }
 
 }  // namespace snack

@@ -9,4 +9,7 @@ namespace snack {
 /// and the scene checks read.
 std::vector<Station> stationUnits();
 
+/// The same rows as written, before the play order has checked them and filled in their next.
+std::vector<Station> stationRows();
+
 }  // namespace snack

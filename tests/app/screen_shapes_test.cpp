@@ -15,6 +15,7 @@
 #include "platform/sdl/screenshot.hpp"
 #include "support/game_run.hpp"
 #include "support/headless.hpp"
+#include "support/play_order.hpp"
 #include "support/screens.hpp"
 
 namespace snack {
@@ -151,19 +152,19 @@ std::vector<std::string> touchAreasOutsideTheDesignArea(Engine& e) {
 // brought) is not in play yet.
 TEST(ScreenShapes, WhatAPlayTouchesLiesInsideTheDesignArea) {
   struct Play {
-    const char* file;
-    const char* scene;
+    std::string file;
+    std::string scene;
     int ratecount = 0;  // the final screen's play comes on a visit where the prompt is due
   };
-  for (const Play& p : {Play{"flow.play", "Loading1"}, Play{"Scene1.play", "Scene1"}, Play{"Scene2.play", "Scene2"},
-                        Play{"Scene3.play", "Scene3"}, Play{"Scene4.play", "Scene4"},
-                        Play{"Scene5.play", "Scene5"}, Play{"Scene6.play", "Scene6"},
-                        Play{"LastScene.play", "LastScene", 1}}) {
+  std::vector<Play> plays;
+  for (const test::ScenePlay& p : test::stationPlays()) plays.push_back({p.file, p.scene});
+  plays.push_back({std::string(kFinalScreen) + ".play", kFinalScreen, 1});
+  for (const Play& p : plays) {
     SCOPED_TRACE(p.file);
     test::Headless h;
     h.prefs().set("ratecount", p.ratecount);
     h.loadScene(p.scene);
-    ScriptRunner runner(h.engine(), loadScript(std::string(SNACK_SOURCE_DIR "/assets/plays/") + p.file),
+    ScriptRunner runner(h.engine(), loadScript(SNACK_SOURCE_DIR "/assets/plays/" + p.file),
                         test::Headless::kFrame, [](const std::string&) {});
     bool wasDown = false;
     int presses = 0;
@@ -187,7 +188,7 @@ TEST(ScreenShapes, WhatAPlayTouchesLiesInsideTheDesignArea) {
     EXPECT_EQ(outside, std::vector<std::string>{});
     auto errors = h.errors();
     std::erase(errors, test::kGriddleRoutineInStation2);
-    if (std::string(p.scene) == "LastScene") std::erase(errors, "no object named \"plates\"");  // opened on its own
+    if (p.scene == kFinalScreen) std::erase(errors, "no object named \"plates\"");  // opened on its own
     EXPECT_EQ(errors, std::vector<std::string>{});
   }
 }

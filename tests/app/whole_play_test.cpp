@@ -24,6 +24,7 @@
 #include "minigame/harness.hpp"
 #include "support/game_run.hpp"
 #include "support/headless.hpp"
+#include "support/play_order.hpp"
 
 namespace snack {
 namespace {
@@ -86,7 +87,7 @@ class WholePlayWriter {
 
   /// A catch game played to its pass panel by the simulated player of tests/minigame.
   void passCatchGame(int stage) {
-    need(e.sceneName() == "MiniGame", "not in the catch game");
+    need(e.sceneName() == kCatchGame, "not in the catch game");
     comment("catch game, stage " + std::to_string(stage) + ": the simulated player of tests/minigame");
     test::SimPlayer player(e, 3.0f, 6);
     player.idle(30);
@@ -98,7 +99,7 @@ class WholePlayWriter {
   }
   /// A catch game the child does not play: the basket is left alone until the time is up.
   void failCatchGame(int stage) {
-    need(e.sceneName() == "MiniGame", "not in the catch game");
+    need(e.sceneName() == kCatchGame, "not in the catch game");
     comment("catch game, stage " + std::to_string(stage) + ": the basket left alone until the time is up");
     play("wait 0.5\ntap Ok", "catch game");
     waitUntil([&] { return h.obj("Adspanel1").activeSelf() || h.obj("Replay2").activeSelf(); },
@@ -154,29 +155,25 @@ void writeWholePlay() {
   w.comment("The loading screen, then the main menu.");
   w.play("wait 4", "start");
   need(e.sceneName() == "MainMenu", "no main menu");
-  w.lead("Play", "Scene1");
-  w.station("Scene1");
-  w.lead("NEXT", "MiniGame");
-  w.passCatchGame(1);
-  w.lead("NEXT", "Scene2");
-  w.station("Scene2");
-  w.lead("NEXT", "Scene3");
-  w.station("Scene3");
-  w.lead("NEXT", "MiniGame");
-  w.failCatchGame(2);
-  w.comment("the fail panel's video: watched to the end, it opens the pass panel");
-  w.play("tap Watch", "catch game");
-  w.waitUntil([&] { return w.h.obj("Replay2").activeSelf(); }, 5, "no pass panel after the video");
-  w.play("wait 0.5", "catch game");
-  w.lead("NEXT", "Scene4");
-  w.station("Scene4");
-  w.lead("NEXT", "MiniGame");
-  w.passCatchGame(3);
-  w.lead("NEXT", "Scene5");
-  w.station("Scene5");
-  w.lead("NEXT", "Scene6");
-  w.station("Scene6");
-  w.lead("NEXT", "LastScene");
+  // Each station by its own play; the catch games passed, but for stage 2, failed and passed
+  // by the rewarded video.
+  w.lead("Play", kFirstScene);
+  for (std::size_t i = 0; i + 1 < kPlayOrder.size(); ++i) {
+    const PlayStep& step = kPlayOrder[i];
+    if (step.stage == 0) {
+      w.station(step.scene);
+    } else if (step.stage == 2) {
+      w.failCatchGame(step.stage);
+      w.comment("the fail panel's video: watched to the end, it opens the pass panel");
+      w.play("tap Watch", "catch game");
+      w.waitUntil([&] { return w.h.obj("Replay2").activeSelf(); }, 5, "no pass panel after the video");
+      w.play("wait 0.5", "catch game");
+    } else {
+      w.passCatchGame(step.stage);
+    }
+    w.lead("NEXT", kPlayOrder[i + 1].scene);
+  }
+  const std::string lastStation = test::stationScenes().back();
 
   // A first visit counts one run of the rating routine: no prompt on an odd one.
   w.comment("LastScene, first visit: no rating prompt on an odd run; three bites, then back");
@@ -186,9 +183,9 @@ void writeWholePlay() {
   need(!w.h.obj("CallOut").activeSelf(), "a rating prompt on the first visit");
   w.dump();
   w.play("back 0.3", "LastScene");
-  w.waitUntil([&] { return e.sceneName() == "Scene6"; }, 5, "the back key does not lead to Scene6");
-  w.station("Scene6");
-  w.lead("NEXT", "LastScene");
+  w.waitUntil([&] { return e.sceneName() == lastStation; }, 5, "the back key does not lead to " + lastStation);
+  w.station(lastStation);
+  w.lead("NEXT", kFinalScreen);
 
   w.comment("LastScene, second visit: assets/plays/LastScene.play, the prompt closed, home");
   w.play("wait 3.5", "LastScene");
@@ -264,22 +261,11 @@ TEST(WholePlay, TheWholePlayRunsTheGameFromTheMainMenuToTheMainMenuAgain) {
   }
 
   // Where each scene leads, and where the loading screen asks for an advert.
-  const std::vector<std::string> expected = {
-      "load Loading1", "load MainMenu",
-      "load Loading1", "request", "load Scene1",  // the first request of a run shows nothing
-      "load Loading1", "load MiniGame",
-      "load Loading1", "request", "ad interstitial", "load Scene2",
-      "load Loading1", "load Scene3",
-      "load Loading1", "load MiniGame",
-      "load Loading1", "request", "ad interstitial", "load Scene4",
-      "load Loading1", "load MiniGame",
-      "load Loading1", "load Scene5",
-      "load Loading1", "request", "ad interstitial", "load Scene6",
-      "load LastScene",
-      "load Scene6",  // the back key
-      "load LastScene",
-      "load Loading1", "request", "ad interstitial", "load MainMenu",
-  };
+  // The final screen's back key to the last station and on to the final screen again.
+  std::vector<std::string> expected = test::loadsOfAPlay(true);
+  const std::string final = "load " + std::string(kFinalScreen);
+  expected.insert(std::find(expected.begin(), expected.end(), final) + 1,
+                  {"load " + test::stationScenes().back(), final});
   ASSERT_EQ(got, expected);
 
   // Each station was played, not clicked through: station 2's pin rolled.
@@ -291,9 +277,11 @@ TEST(WholePlay, TheWholePlayRunsTheGameFromTheMainMenuToTheMainMenuAgain) {
   // The catch games: stages 1 and 3 passed by their catches, stage 2 failed and passed by the video.
   std::vector<const Visit*> catchGames;
   for (const Visit& v : visits)
-    if (v.scene == "MiniGame") catchGames.push_back(&v);
-  ASSERT_EQ(catchGames.size(), 3u);
-  for (int stage = 1; stage <= 3; ++stage) {
+    if (v.scene == kCatchGame) catchGames.push_back(&v);
+  int stages = 0;
+  for (const PlayStep& step : kPlayOrder) stages += step.stage != 0;
+  ASSERT_EQ(catchGames.size(), static_cast<std::size_t>(stages));
+  for (int stage = 1; stage <= stages; ++stage) {
     SCOPED_TRACE(stage);
     const Visit& v = *catchGames[static_cast<std::size_t>(stage - 1)];
     ASSERT_EQ(v.dumps.size(), 1u);

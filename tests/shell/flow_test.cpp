@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/registry.hpp"
 #include "shell/game_manager.hpp"
+#include "shell/play_order.hpp"
 #include "support/game_run.hpp"
 #include "support/headless.hpp"
+#include "support/play_order.hpp"
 
 namespace snack {
 namespace {
@@ -18,14 +21,37 @@ constexpr double kTol = 1e-6;
 constexpr double kFrame = 1.0 / 60.0;
 
 struct Leg {
-  const char* scene;    // where the player is
-  const char* control;  // the control that leads on
-  const char* via;      // the next scene loaded: the loading screen or a scene directly
+  std::string scene;    // where the player is
+  std::string control;  // the control that leads on
+  std::string via;      // the next scene loaded: the loading screen or a scene directly
   double after;         // seconds from the press to that load
-  const char* target;   // what the loading screen opens, if it is passed
+  std::string target;   // what the loading screen opens, if it is passed ("" if not)
   bool advert;          // the loading screen asks for an advert first
   int stage;            // Sceconds once the control has been pressed
 };
+
+/// A whole play read from the play order: Play from the main menu, every step's next (a
+/// station's after its three seconds of praise, the catch game's at once; the final screen
+/// opened directly), and the final screen's home; the loading screen asks for an advert
+/// before the scenes routed with one.
+std::vector<Leg> wholePlay() {
+  const SceneRoutes routes = gameRoutes();
+  auto advert = [&](const std::string& scene) { return routes.find(scene) == SceneRoute::WithAdvert; };
+  std::vector<Leg> legs{{kPlayHome, "Play", "Loading1", 0.9, kFirstScene, advert(kFirstScene), 0}};
+  int stage = 0;
+  for (std::size_t i = 0; i + 1 < kPlayOrder.size(); ++i) {
+    const PlayStep& here = kPlayOrder[i];
+    const PlayStep& after = kPlayOrder[i + 1];
+    if (after.stage != 0) stage = after.stage;
+    const double wait = here.scene == std::string(kCatchGame) ? 0 : 3;
+    if (after.scene == std::string(kFinalScreen))
+      legs.push_back({here.scene, "NEXT", kFinalScreen, wait, "", false, stage});
+    else
+      legs.push_back({here.scene, "NEXT", "Loading1", wait, after.scene, advert(after.scene), stage});
+  }
+  legs.push_back({kFinalScreen, "Home", "Loading1", 3, kPlayHome, advert(kPlayHome), stage});
+  return legs;
+}
 
 TEST(Flow, AWholePlayVisitsTheScenesInOrderWithTheAdvertsOfTheRouter) {
   Headless h;
@@ -40,34 +66,22 @@ TEST(Flow, AWholePlayVisitsTheScenesInOrderWithTheAdvertsOfTheRouter) {
   const ObjectRef firstMusic = music;
   h.frame();
 
-  const Leg legs[] = {
-      {"MainMenu", "Play", "Loading1", 0.9, "Scene1", true, 0},
-      {"Scene1", "NEXT", "Loading1", 3, "MiniGame", false, 1},
-      {"MiniGame", "NEXT", "Loading1", 0, "Scene2", true, 1},
-      {"Scene2", "NEXT", "Loading1", 3, "Scene3", false, 1},
-      {"Scene3", "NEXT", "Loading1", 3, "MiniGame", false, 2},
-      {"MiniGame", "NEXT", "Loading1", 0, "Scene4", true, 2},
-      {"Scene4", "NEXT", "Loading1", 3, "MiniGame", false, 3},
-      {"MiniGame", "NEXT", "Loading1", 0, "Scene5", false, 3},
-      {"Scene5", "NEXT", "Loading1", 3, "Scene6", true, 3},
-      {"Scene6", "NEXT", "LastScene", 3, nullptr, false, 3},
-      {"LastScene", "Home", "Loading1", 3, "MainMenu", true, 3},
-  };
+  const std::vector<Leg> legs = wholePlay();
   int interstitials = 0;
   for (const Leg& leg : legs) {
-    SCOPED_TRACE(std::string(leg.scene) + " " + leg.control);
+    SCOPED_TRACE(leg.scene + " " + leg.control);
     ASSERT_EQ(e.sceneName(), leg.scene);
     const std::size_t mark = h.lines().size();
     const double pressed = h.time();
     // The catch game's play is its own tests' business: here its pass panel simply shows.
-    if (std::string(leg.scene) == "MiniGame") h.obj("Replay2").setActive(true);
+    if (leg.scene == kCatchGame) h.obj("Replay2").setActive(true);
     e.call(h.get<ToolkitButton>(leg.control).onTap);
     EXPECT_EQ(GameManager::Instance().Sceconds, leg.stage);
     ASSERT_TRUE(h.until([&] { return e.sceneName() != leg.scene; }, 5));
     const double via = h.time() - kFrame;  // the load happens at the end of the frame
     EXPECT_EQ(e.sceneName(), leg.via);
     EXPECT_NEAR(via - pressed, leg.after, kTol);
-    if (leg.target) {
+    if (!leg.target.empty()) {
       ASSERT_TRUE(h.until([&] { return e.sceneName() != "Loading1"; }, 5));
       EXPECT_EQ(e.sceneName(), leg.target);
       // The loading screen starts a frame after its load: 3.4 s, 3.7 s with an advert.
@@ -82,8 +96,10 @@ TEST(Flow, AWholePlayVisitsTheScenesInOrderWithTheAdvertsOfTheRouter) {
     EXPECT_EQ(requests, leg.advert ? 1 : 0);
     h.frame();
   }
-  // Five requests of sequence 0; the first of the run shows nothing.
-  EXPECT_EQ(interstitials, 4);
+  // The first request of a run shows nothing; every other one shows an interstitial.
+  int requested = 0;
+  for (const Leg& leg : legs) requested += leg.advert;
+  EXPECT_EQ(interstitials, requested - 1);
   EXPECT_TRUE(h.errors().empty()) << h.errors().front();
   // The router removed the music of the first menu; the menu brought its own again.
   EXPECT_FALSE(firstMusic);
@@ -91,9 +107,9 @@ TEST(Flow, AWholePlayVisitsTheScenesInOrderWithTheAdvertsOfTheRouter) {
 
   // A new play: the game state keeps what the last one wrote.
   h.tap("Play");
-  ASSERT_TRUE(h.until([&] { return e.sceneName() == "Scene1"; }, 6));
-  EXPECT_EQ(GameManager::Instance().Sceconds, 3);
-  EXPECT_EQ(GameManager::Instance().Scene_name, "Scene1");
+  ASSERT_TRUE(h.until([&] { return e.sceneName() == kFirstScene; }, 6));
+  EXPECT_EQ(GameManager::Instance().Sceconds, legs.back().stage);
+  EXPECT_EQ(GameManager::Instance().Scene_name, kFirstScene);
 }
 
 // --- the real binary with assets/plays/flow.play -------------------------------------------
@@ -132,20 +148,7 @@ TEST(Flow, TheFlowScriptClicksThroughTheWholePlayAndEndsInTheMainMenu) {
     }
   }
   // One line per scene: where it leads, and whether the loading screen asks for an advert.
-  const std::vector<std::string> expected = {
-      "load Loading1", "load MainMenu",
-      "load Loading1", "request", "load Scene1",  // the first request of a run shows nothing
-      "load Loading1", "load MiniGame",
-      "load Loading1", "request", "ad interstitial", "load Scene2",
-      "load Loading1", "load Scene3",
-      "load Loading1", "load MiniGame",
-      "load Loading1", "request", "ad interstitial", "load Scene4",
-      "load Loading1", "load MiniGame",
-      "load Loading1", "load Scene5",
-      "load Loading1", "request", "ad interstitial", "load Scene6",
-      "load LastScene",
-      "load Loading1", "request", "ad interstitial", "load MainMenu",
-  };
+  const std::vector<std::string> expected = test::loadsOfAPlay(true);
   EXPECT_EQ(got, expected);
   EXPECT_GT(griddleInStation2, 0);  // station 2 was rolled, not clicked through
   EXPECT_EQ(last.rfind("DUMP {", 0), 0u);

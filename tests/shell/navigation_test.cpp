@@ -4,11 +4,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/game_manager.hpp"
 #include "shell/play_order.hpp"
 #include "shell/web_pages.hpp"
+#include "stations/stations.hpp"
 #include "support/headless.hpp"
+#include "support/play_order.hpp"
 
 namespace snack {
 namespace {
@@ -102,14 +105,19 @@ struct NextRow {
 };
 
 TEST_F(Navigation, NextOfEachStationWritesItsRowAtOnceAndLeavesThreeSecondsLater) {
-  const NextRow rows[] = {
-      {"Scene1", "mixing_scen1", "MiniGame", 1, {}, "Loading1"},
-      {"Scene2", "SceneTwo", "Scene3", 9, {}, "Loading1"},
-      {"Scene3", "SceneThree", "MiniGame", 2, {"2"}, "Loading1"},
-      {"Scene4", "SceneFour", "MiniGame", 3, {}, "Loading1"},
-      {"Scene5", "SceneFive", "Scene6", 9, {}, "Loading1"},
-      {"Scene6", "SceneSix", "Before", 9, {}, "LastScene"},
-  };
+  // Each row from the play order: on to the step after, the catch game at its stage through
+  // the loading screen, the final screen directly (the game state left as it was).
+  const std::vector<Station> units = stationUnits();
+  std::vector<NextRow> rows;
+  for (const Station& s : units) {
+    const PlayStep* after = stepAfter(s.scene, 0);
+    ASSERT_NE(after, nullptr) << s.scene;
+    const bool last = after->scene == std::string(kFinalScreen);
+    const int stage = after->stage != 0 ? after->stage : 9;
+    rows.push_back({s.scene.c_str(), s.controller.c_str(), last ? "Before" : after->scene, stage,
+                    s.navigation.logSceconds ? std::vector<std::string>{std::to_string(stage)} : std::vector<std::string>{},
+                    last ? kFinalScreen : "Loading1"});
+  }
   for (const NextRow& r : rows) {
     SCOPED_TRACE(r.scene);
     Headless h;
@@ -160,12 +168,13 @@ TEST_F(Navigation, NextStopsAtAMissingPartAndTheSceneIsNotLeft) {
 
 TEST_F(Navigation, HomeWritesTheMenuAtOnceAndLoadsTheLoadingScreenAfterItsWait) {
   struct Row {
-    const char* scene;
+    std::string scene;
     double wait;
   };
   // The final screen's home also drops the plate, stops its button and celebrates first.
-  const Row rows[] = {{"Scene1", 0.5}, {"Scene2", 0.5}, {"Scene3", 0.5}, {"Scene4", 0.5},
-                      {"Scene5", 0.5}, {"Scene6", 0.5}, {"LastScene", 3}};
+  std::vector<Row> rows;
+  for (const std::string& scene : test::stationScenes()) rows.push_back({scene, 0.5});
+  rows.push_back({kFinalScreen, 3});
   for (const Row& r : rows) {
     SCOPED_TRACE(r.scene);
     Headless h;
@@ -178,11 +187,11 @@ TEST_F(Navigation, HomeWritesTheMenuAtOnceAndLoadsTheLoadingScreenAfterItsWait) 
     h.seconds(0.2);
     press(h, "Home");  // a second press within the wait changes nothing
     h.seconds(r.wait + 0.5);
-    EXPECT_EQ(h.events(), (std::vector<std::string>{std::string("load ") + r.scene, "load Loading1"}));
+    EXPECT_EQ(h.events(), (std::vector<std::string>{"load " + r.scene, "load Loading1"}));
     EXPECT_NEAR(*h.eventTime("load Loading1") - at, r.wait, kTol);
     // Opened on its own, the final screen has no plate to bring to the table.
     const std::vector<std::string> noPlate = {"no object named \"plates\""};
-    EXPECT_EQ(h.errors(), std::string(r.scene) == "LastScene" ? noPlate : std::vector<std::string>{});
+    EXPECT_EQ(h.errors(), r.scene == kFinalScreen ? noPlate : std::vector<std::string>{});
   }
 }
 
@@ -205,37 +214,24 @@ TEST_F(Navigation, TheFinalScreensHomeDropsThePlateAndStopsItsButtonAtOnce) {
 // --- back key ----------------------------------------------------------------------------
 
 struct BackRow {
-  const char* scene;
+  std::string scene;
   std::optional<std::string> loads;
   bool musicGoes;
   bool plateGoes;
 };
 
-// The way back follows the play order, never the build order: each scene leads back to the
-// station the child came from, passing over a catch game between.
-TEST(PlayOrder, TheWayBackFromEveryStepOfAPlay) {
-  struct Case {
-    const char* scene;
-    int stage;
-    std::optional<std::string> back;
-  };
-  const Case cases[] = {
-      {"Scene1", 0, "MainMenu"},  {"MiniGame", 1, "Scene1"}, {"Scene2", 0, "Scene1"},     {"Scene3", 0, "Scene2"},
-      {"MiniGame", 2, "Scene3"},  {"Scene4", 0, "Scene3"},   {"MiniGame", 3, "Scene4"},   {"Scene5", 0, "Scene4"},
-      {"Scene6", 0, "Scene5"},    {"LastScene", 0, "Scene6"}, {"MainMenu", 0, std::nullopt}, {"Loading1", 0, std::nullopt},
-      {"MiniGame", 4, std::nullopt},  // a stage the play has not
-  };
-  for (const Case& c : cases) EXPECT_EQ(backFrom(c.scene, c.stage), c.back) << c.scene << " " << c.stage;
-}
-
 TEST_F(Navigation, TheBackKeyOfEachSceneLoadsItsSceneDirectlyAndLeavesTheGameState) {
-  const BackRow rows[] = {
-      {"MainMenu", std::nullopt, false, false},  // an exit dialog in the scene answers it there
-      {"Scene1", "MainMenu", true, false},      {"Scene2", "Scene1", false, false},
-      {"Scene3", "Scene2", false, false},       {"Scene4", "Scene3", false, false},
-      {"Scene5", "Scene4", false, false},       {"Scene6", "Scene5", false, true},
-      {"MiniGame", "Scene1", false, false},     {"LastScene", "Scene6", false, true},
-  };
+  // The main menu's exit dialog answers the key there. Every step of the play at the catch
+  // game's stage 1 goes back to the scene before it: from the first station the menu music
+  // goes with it; from the last and the final screen the plate carried alive goes.
+  std::vector<BackRow> rows{{kPlayHome, std::nullopt, false, false}};
+  const std::string lastStation = test::stationScenes().back();
+  for (std::size_t i = 0; i < kPlayOrder.size(); ++i) {
+    const PlayStep& step = kPlayOrder[i];
+    if (step.stage > 1) continue;
+    const std::string scene = step.scene;
+    rows.push_back({scene, test::sceneBefore(i), scene == kFirstScene, scene == lastStation || scene == kFinalScreen});
+  }
   for (const BackRow& r : rows) {
     SCOPED_TRACE(r.scene);
     Headless h;

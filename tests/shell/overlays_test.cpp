@@ -10,6 +10,7 @@
 #include "shell/overlays.hpp"
 #include "support/gate_answers.hpp"
 #include "support/headless.hpp"
+#include "support/play_order.hpp"
 
 namespace snack {
 namespace {
@@ -140,8 +141,6 @@ TEST_F(Exit, ThePrivacyPageIsBehindTheGateToo) {
 
 // --- pause menu ----------------------------------------------------------------------------
 
-constexpr const char* kPausedScenes[] = {"Scene1", "Scene2", "Scene3", "Scene4", "Scene5", "Scene6", "MiniGame"};
-
 struct Pause : ::testing::Test {
   Headless h;
   void enter(const char* scene) {
@@ -155,7 +154,7 @@ struct Pause : ::testing::Test {
 };
 
 TEST_F(Pause, EveryStationAndTheCatchGameOpenAndCloseIt) {
-  for (const char* scene : kPausedScenes) {
+  for (const std::string& scene : test::pausedScenes()) {
     SCOPED_TRACE(scene);
     Headless h;
     h.loadScene(scene);
@@ -260,15 +259,10 @@ TEST_F(Pause, BackOpensTheSceneBeforeInTheBuildOrderAndRestartTheSameSceneAfresh
 
 TEST(PauseBack, TheBackArrowLeadsWhereTheBackKeyDoesFromEveryPausedScene) {
   // The play order, not the build order (there, the scene before the catch game is the table).
-  struct Case {
-    const char* scene;
-    int stage;
-    const char* back;
-  };
-  const Case cases[] = {{"Scene1", 0, "MainMenu"}, {"Scene2", 0, "Scene1"},  {"Scene3", 0, "Scene2"},
-                        {"Scene4", 0, "Scene3"},   {"Scene5", 0, "Scene4"},  {"Scene6", 0, "Scene5"},
-                        {"MiniGame", 1, "Scene1"}, {"MiniGame", 2, "Scene3"}, {"MiniGame", 3, "Scene4"}};
-  for (const Case& c : cases) {
+  // Every step of the play but the final screen, which has no pause menu.
+  for (std::size_t i = 0; i + 1 < kPlayOrder.size(); ++i) {
+    const PlayStep& c = kPlayOrder[i];
+    const std::string back = test::sceneBefore(i);
     SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(c.stage));
     Headless h;
     GameManager::Instance().Sceconds = c.stage;
@@ -278,7 +272,7 @@ TEST(PauseBack, TheBackArrowLeadsWhereTheBackKeyDoesFromEveryPausedScene) {
     h.seconds(1.1);
     h.tap("P_Back");
     h.seconds(1.1);
-    EXPECT_EQ(h.loads(), (std::vector<std::string>{c.scene, c.back}));
+    EXPECT_EQ(h.loads(), (std::vector<std::string>{c.scene, back}));
     EXPECT_EQ(h.errors(), std::vector<std::string>{});
     EXPECT_FALSE(h.engine().sceneHeld());  // the pause ended with its scene
   }
@@ -423,13 +417,7 @@ TEST(PauseInAStation, AStepUnderWayWaitsBehindThePanelAndEndsAsLateAsThePauseWas
 // The pause control sits where nothing a play touches is: whenever a shipped play's finger comes
 // down, no other touch area overlaps it (what a finger carries there later is in the finger).
 TEST(PauseControl, CoversNothingAPlayTouches) {
-  struct Play {
-    const char* file;
-    const char* scene;
-  };
-  for (const Play& p : {Play{"flow.play", "Loading1"}, Play{"Scene1.play", "Scene1"}, Play{"Scene2.play", "Scene2"},
-                        Play{"Scene3.play", "Scene3"}, Play{"Scene4.play", "Scene4"},
-                        Play{"Scene5.play", "Scene5"}, Play{"Scene6.play", "Scene6"}}) {
+  for (const test::ScenePlay& p : test::stationPlays()) {
     SCOPED_TRACE(p.file);
     Headless h;
     h.loadScene(p.scene);

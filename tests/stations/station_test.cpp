@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iomanip>
+#include <sstream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -15,9 +17,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/registry.hpp"
+#include "app/script.hpp"
 #include "platform/scene/scene.hpp"
 #include "shell/game_manager.hpp"
 #include "shell/shell.hpp"
+#include "shell/play_order.hpp"
 #include "stations/stations.hpp"
 #include "support/game_run.hpp"
 #include "support/headless.hpp"
@@ -88,11 +92,12 @@ TEST(StationUnits, EveryNameAStationsCodeLooksUpIsInItsShippedScene) {
 /// The shipped scene of `scene` with only the objects its station's code looks up, its
 /// controller and what the scene's own tween groups move: if the code needs anything else,
 /// playing the station here logs an error.
-std::string onlyWhatTheCodeNeeds(const Station& s) {
+std::string onlyWhatTheCodeNeeds(const Station& s, const std::set<std::string>& alsoKeep = {}) {
   json scene = shippedScene(s.scene);
   // The overlays every scene shares (pause menu, grown-ups' gate) are not the station's.
   scene.erase("parts");
   std::set<std::string> keep(s.looksUp.begin(), s.looksUp.end());
+  keep.insert(alsoKeep.begin(), alsoKeep.end());
   keep.insert("Controller");
   if (scene.contains("groups"))
     for (const auto& [id, tweens] : scene["groups"].items())
@@ -248,6 +253,102 @@ TEST(StationUnits, EveryOtherStationLeadsOnFromASceneOfOnlyTheObjectsItsCodeLook
     h.seconds(3.5);
     EXPECT_EQ(h.loads(), (std::vector<std::string>{s.scene, s.navigation.nextLoads}));
     EXPECT_EQ(h.errors(), std::vector<std::string>{});
+  }
+}
+
+/// Every word of a play's lines, and every quoted name: the objects it presses by name are
+/// among them (the child touches them; the code need not look them up).
+std::set<std::string> wordsOf(const std::string& file) {
+  std::ifstream in(file);
+  std::set<std::string> words;
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream parts(line);
+    for (std::string w; parts >> std::quoted(w);) words.insert(w);
+  }
+  return words;
+}
+
+// Each station's own play, from its first frame to its next, on the scene cut down to what its
+// code looks up: no error line, so the looked-up names are complete.
+TEST(StationUnits, EachStationsOwnPlayRunsOnItsCutDownSceneWithoutAnError) {
+  for (const Station& s : stationUnits()) {
+    SCOPED_TRACE(s.scene + ".play");
+    Headless h;
+    const std::string play = SNACK_SOURCE_DIR "/assets/plays/" + s.scene + ".play";
+    h.loadJsonScenes({{s.scene, onlyWhatTheCodeNeeds(s, wordsOf(play))}, {"Loading1", "{}"}, {kFinalScreen, "{}"}});
+    ScriptRunner runner(h.engine(), loadScript(play), Headless::kFrame, [](const std::string&) {});
+    int frames = 0;
+    while (runner.stepFrame()) ++frames;
+    EXPECT_GT(frames, 60);
+    auto errors = h.errors();
+    if (s.scene == "Scene2") std::erase(errors, test::kGriddleRoutineInStation2);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+  }
+}
+
+// --- the station rows and the play order ---------------------------------------------------
+
+/// The message inPlayOrder stops with, or "" when the rows agree with the play.
+std::string playOrderError(std::vector<Station> rows) {
+  try {
+    inPlayOrder(std::move(rows));
+  } catch (const std::logic_error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(StationRows, RowsThatDisagreeWithThePlayOrderStopTheGameSayingWhat) {
+  const std::vector<Station> shipped = stationRows();
+  ASSERT_EQ(playOrderError(shipped), "");
+  ASSERT_GE(shipped.size(), 2u);
+  const std::string where = " (the play order, kPlayOrder in src/shell/play_order.hpp)";
+  const std::string n = std::to_string(shipped.size() + 1);
+  auto with = [&](auto change) {
+    std::vector<Station> rows = shipped;
+    change(rows);
+    return rows;
+  };
+  auto quoted = [](const std::string& t) { return "\"" + t + "\""; };
+  struct Case {
+    const char* what;
+    std::vector<Station> rows;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a new station's row, not in the play",
+       with([](auto& r) { r.push_back(navigationOnly("SceneNew", "SceneNew_ctl", SceneRoute::AtOnce, {})); }),
+       "station " + n + " (SceneNew_ctl) plays \"SceneNew\", which the play does not pass through" + where +
+           ": add it there, between the scenes it comes between"},
+      {"the last station's row left out", with([](auto& r) { r.pop_back(); }),
+       "the play passes through " + quoted(shipped.back().scene) + where + ", which no station row plays"},
+      {"the first two rows swapped", with([](auto& r) { std::swap(r[0], r[1]); }),
+       "station 1 (" + shipped[1].controller + ") plays " + quoted(shipped[1].scene) + ", but station 1 of the play is " +
+           quoted(shipped[0].scene) + where + ": list the rows in play order"},
+      {"a row saying where its next leads",
+       with([](auto& r) { r[0].navigation.nextSceneName = "Elsewhere"; }),
+       "station 1 (" + shipped[0].controller + "): " + quoted(shipped[0].scene) +
+           " says itself where its next leads; the play order says it"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(playOrderError(c.rows), c.error) << c.what;
+}
+
+TEST(StationRows, EachRowsNextIsTheStepAfterItInThePlay) {
+  for (const Station& s : stationUnits()) {
+    SCOPED_TRACE(s.scene);
+    const PlayStep* after = stepAfter(s.scene, 0);
+    ASSERT_NE(after, nullptr);
+    const NavTable& n = s.navigation;
+    if (after->scene == std::string(kFinalScreen)) {
+      // The loading screen does not route the final screen: next opens it directly.
+      EXPECT_EQ(n.nextLoads, kFinalScreen);
+      EXPECT_EQ(n.nextSceneName, std::nullopt);
+    } else {
+      EXPECT_EQ(n.nextLoads, "Loading1");
+      EXPECT_EQ(n.nextSceneName, after->scene);
+      EXPECT_EQ(n.nextSceconds, after->stage != 0 ? std::optional<int>(after->stage) : std::nullopt);
+    }
   }
 }
 

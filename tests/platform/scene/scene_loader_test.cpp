@@ -17,6 +17,7 @@
 #include "platform/scene/scene.hpp"
 #include "platform/sdl/screenshot.hpp"
 #include "platform/services/services.hpp"
+#include "shell/play_order.hpp"
 #include "support/game_run.hpp"
 #include "support/headless.hpp"
 
@@ -891,11 +892,10 @@ TEST(GameScenes, TheSceneFolderLoadsWithTheGameBehaviours) {
     FAIL() << e.what();
   }
   // The game opens on the loading screen, which routes to the main menu; every scene of the
-  // catalogue is in the build.
+  // catalogue is in the build, and so is every scene of the play.
   EXPECT_EQ(cat.nameAt(0), "Loading1");
-  for (const char* name : {"MainMenu", "Loading1", "Scene1", "Scene2", "Scene3", "Scene4", "Scene5", "Scene6",
-                           "MiniGame", "LastScene"})
-    EXPECT_NE(cat.find(name), nullptr) << name;
+  EXPECT_NE(cat.find(kPlayHome), nullptr);
+  for (const PlayStep& step : kPlayOrder) EXPECT_NE(cat.find(step.scene), nullptr) << step.scene;
   EXPECT_EQ(cat.checkAll(), std::vector<std::string>{});
 }
 
