@@ -5,16 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <system_error>
-#include <thread>
 
 #include "platform/core/frame.hpp"
 #include "platform/core/printable.hpp"
-#include "platform/services/art_file.hpp"
 #include "platform/sdl/sdl_util.hpp"
 #include "platform/sdl/sprite_choice.hpp"
 
@@ -40,7 +33,6 @@ std::pair<int, int> pulseStep(std::pair<int, int> exact) {
 }
 
 }  // namespace
-
 
 SpriteCache::SpriteCache(TextureHost& host, const AssetCatalogue& assets)
     : host_(host), assets_(assets), rasterFormat_(SDL_AllocFormat(SDL_PIXELFORMAT_RGBA32)) {}
