@@ -49,7 +49,10 @@ void ArtWorker::loop() {
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-    if (stopping_) return;
+    if (stopping_) {
+      SDL_TLSCleanup();  // SDL's error text for this thread (art that could not be read)
+      return;
+    }
     ArtJob job = std::move(queue_.front());
     queue_.pop_front();
     ++busy_;

@@ -125,7 +125,10 @@ SurfaceHandle rasteriseInBands(const SpriteArt& art, int bucket, std::pair<int, 
   std::vector<std::thread> helpers;
   for (int band = 1; band < bands; ++band) {
     try {
-      helpers.emplace_back(draw, band);
+      helpers.emplace_back([&draw, band] {
+        draw(band);
+        SDL_TLSCleanup();  // SDL's error text for this thread, if it set one
+      });
     } catch (const std::system_error&) {
       draw(band);  // no thread to be had: this one draws it
     }

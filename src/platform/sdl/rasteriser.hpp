@@ -13,7 +13,7 @@ namespace snack {
 /// Sprite textures come in quarter-octave steps (about 19% apart): a zoom or a resize gets a
 /// sharp texture again, while a scale tween only re-rasterises a handful of times.
 inline constexpr float kStepsPerOctave = 4;
-/// Art of up to this many pixels is quick to make (a millisecond or two): made whole at once,
+/// Art of up to this many pixels is quick to make: made whole at once,
 /// never in bands or as a small first picture.
 inline constexpr float kQuickPixels = 256.0f * 256.0f;
 

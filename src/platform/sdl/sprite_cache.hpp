@@ -43,7 +43,7 @@ class SpriteCache {
   /// Pulse steps a restless sprite keeps at most (the ones drawn last).
   static constexpr int kPulseSizes = 6;
   /// Art drawn for the first time at up to this many pixels is made whole at once even with
-  /// setAsync (a millisecond or two); larger art gets a small picture first.
+  /// setAsync; larger art gets a small picture first.
   static constexpr float kQuickPixels = snack::kQuickPixels;
   /// Bytes of pixels prepared for the next scene a frame makes into textures (at least one
   /// picture); a scene's first frame takes in all that is ready.
