@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "platform/sdl/quad_clip.hpp"
 #include "platform/sdl/sdl_util.hpp"
 
 namespace snack {
@@ -292,128 +293,94 @@ void Renderer::corners(const Affine& m, float x0, float y0, float x1, float y1, 
 void Renderer::quad(const Texture& tex, const SDL_FPoint* c, unsigned rgba, bool flipX) {
   if (!tex.get() || tex.w <= 0 || tex.h <= 0 || !drawableQuad(c)) return;
   const SDL_Color col = toColor(rgba);
-  // Copied pixel for pixel, art that is mostly opaque rows blends only the rows that need it.
-  if (host_.software && !tex.opaque && col.a == 255 && !flipX && tex.opaqueEnd - tex.opaqueFirst >= tex.h / 4 &&
-      isUpright(c) && c[1].x > c[0].x && c[3].y > c[0].y && std::lround(c[1].x - c[0].x) == tex.w &&
-      std::lround(c[3].y - c[0].y) == tex.h) {
-    const int x = static_cast<int>(std::lround(c[0].x)), y = static_cast<int>(std::lround(c[0].y));
-    SDL_SetTextureColorMod(tex.get(), col.r, col.g, col.b);
-    SDL_SetTextureAlphaMod(tex.get(), 255);
-    auto rows = [&](int from, int to, SDL_BlendMode mode) {
-      if (to <= from) return;
-      SDL_SetTextureBlendMode(tex.get(), mode);
-      const SDL_Rect src{0, from, tex.w, to - from}, dst{x, y + from, tex.w, to - from};
-      SDL_RenderCopy(host_.r, tex.get(), &src, &dst);
-    };
-    rows(0, tex.opaqueFirst, SDL_BLENDMODE_BLEND);
-    rows(tex.opaqueFirst, tex.opaqueEnd, SDL_BLENDMODE_NONE);
-    rows(tex.opaqueEnd, tex.h, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureColorMod(tex.get(), 255, 255, 255);  // other draws tint through their vertices
-    return;
-  }
+  if (!tex.opaque && col.a == 255 && tex.opaqueEnd - tex.opaqueFirst >= tex.h / 4 && atOwnSize(tex, c, flipX))
+    return copyInRows(tex, c, col);
   SDL_SetTextureBlendMode(tex.get(), tex.opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  const bool upright = isUpright(c);
-  const float qw = std::abs(c[1].x - c[0].x), qh = std::abs(c[3].y - c[0].y);
-  const bool scaled = std::lround(qw) != tex.w || std::lround(qh) != tex.h;
-  if (host_.software && upright && !scaled && !flipX && c[1].x > c[0].x && c[3].y > c[0].y) {
-    // Art at its own size is copied pixel for pixel, at the nearest whole pixel: SDL would
-    // resample a quad a fraction of a pixel off its texture's size.
-    SDL_SetTextureColorMod(tex.get(), col.r, col.g, col.b);
-    SDL_SetTextureAlphaMod(tex.get(), col.a);
-    const SDL_Rect dst{static_cast<int>(std::lround(c[0].x)), static_cast<int>(std::lround(c[0].y)), tex.w, tex.h};
-    SDL_RenderCopy(host_.r, tex.get(), nullptr, &dst);
-    SDL_SetTextureColorMod(tex.get(), 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex.get(), 255);
-    return;
-  }
+  if (atOwnSize(tex, c, flipX)) return copyAtOwnSize(tex, c, col);
   ++host_.stats.resampled;
-  float u0 = flipX ? 1.0f : 0.0f, u1 = flipX ? 0.0f : 1.0f, v0 = 0, v1 = 1;
-  SDL_FPoint q[4] = {c[0], c[1], c[2], c[3]};
   // A stand-in magnified twice or more (a first small picture, art capped in size) is scaled
   // by nearest pixel: for the few frames it shows, linear filtering a screenful costs a frame.
+  const bool upright = isUpright(c);
+  const float qw = std::abs(c[1].x - c[0].x), qh = std::abs(c[3].y - c[0].y);
   SDL_SetTextureScaleMode(tex.get(), upright && qw >= 2.0f * static_cast<float>(tex.w) &&
                                              qh >= 2.0f * static_cast<float>(tex.h)
                                          ? SDL_ScaleModeNearest
                                          : SDL_ScaleModeLinear);
-  // SDL copies a scaled upright quad reaching beyond its target through a surface of the
-  // quad's whole size (a screenful allocated and filled each frame): one is first cut to the
-  // target, its texture coordinates with it. Pixel for pixel it clips on its own.
-  auto cut = [](float a, float b, float lo, float hi, float& ta, float& tb) {
-    // The part of the side a..b within lo..hi, as fractions of the side.
-    const float d = b - a;
-    float t0 = (lo - a) / d, t1 = (hi - a) / d;
-    if (t0 > t1) std::swap(t0, t1);
-    ta = std::max(0.0f, t0);
-    tb = std::min(1.0f, t1);
+  // Pixel for pixel SDL clips on its own.
+  const bool scaled = std::lround(qw) != tex.w || std::lround(qh) != tex.h;
+  drawResampled(tex, c, col, flipX, upright && scaled);
+}
+
+bool Renderer::atOwnSize(const Texture& tex, const SDL_FPoint* c, bool flipX) const {
+  return host_.software && !flipX && isUpright(c) && c[1].x > c[0].x && c[3].y > c[0].y &&
+         std::lround(c[1].x - c[0].x) == tex.w && std::lround(c[3].y - c[0].y) == tex.h;
+}
+
+void Renderer::copyInRows(const Texture& tex, const SDL_FPoint* c, const SDL_Color& col) {
+  const int x = static_cast<int>(std::lround(c[0].x)), y = static_cast<int>(std::lround(c[0].y));
+  SDL_SetTextureColorMod(tex.get(), col.r, col.g, col.b);
+  SDL_SetTextureAlphaMod(tex.get(), 255);
+  auto rows = [&](int from, int to, SDL_BlendMode mode) {
+    if (to <= from) return;
+    SDL_SetTextureBlendMode(tex.get(), mode);
+    const SDL_Rect src{0, from, tex.w, to - from}, dst{x, y + from, tex.w, to - from};
+    SDL_RenderCopy(host_.r, tex.get(), &src, &dst);
   };
-  const float W = 2 * halfW_, H = 2 * halfH_;
-  if (upright && scaled &&
-      (std::min(c[0].x, c[1].x) < 0 || std::max(c[0].x, c[1].x) > W || std::min(c[0].y, c[3].y) < 0 ||
-       std::max(c[0].y, c[3].y) > H)) {
-    float ta = 0, tb = 1, sa = 0, sb = 1;
-    if (c[1].x != c[0].x) cut(c[0].x, c[1].x, 0, W, ta, tb);
-    if (c[3].y != c[0].y) cut(c[0].y, c[3].y, 0, H, sa, sb);
-    if (!(ta < tb && sa < sb)) return;  // wholly outside
-    // Rounding must not leave the cut a hair outside the target.
-    const float xa = std::clamp(c[0].x + (c[1].x - c[0].x) * ta, 0.0f, W);
-    const float xb = std::clamp(c[0].x + (c[1].x - c[0].x) * tb, 0.0f, W);
-    const float ya = std::clamp(c[0].y + (c[3].y - c[0].y) * sa, 0.0f, H);
-    const float yb = std::clamp(c[0].y + (c[3].y - c[0].y) * sb, 0.0f, H);
-    q[0] = {xa, ya};
-    q[1] = {xb, ya};
-    q[2] = {xb, yb};
-    q[3] = {xa, yb};
-    const float du = u1 - u0;
-    u1 = u0 + du * tb;
-    u0 = u0 + du * ta;
-    v0 = sa;
-    v1 = sb;
+  rows(0, tex.opaqueFirst, SDL_BLENDMODE_BLEND);
+  rows(tex.opaqueFirst, tex.opaqueEnd, SDL_BLENDMODE_NONE);
+  rows(tex.opaqueEnd, tex.h, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(tex.get(), 255, 255, 255);  // other draws tint through their vertices
+}
+
+void Renderer::copyAtOwnSize(const Texture& tex, const SDL_FPoint* c, const SDL_Color& col) {
+  // SDL would resample a quad a fraction of a pixel off its texture's size.
+  SDL_SetTextureColorMod(tex.get(), col.r, col.g, col.b);
+  SDL_SetTextureAlphaMod(tex.get(), col.a);
+  const SDL_Rect dst{static_cast<int>(std::lround(c[0].x)), static_cast<int>(std::lround(c[0].y)), tex.w, tex.h};
+  SDL_RenderCopy(host_.r, tex.get(), nullptr, &dst);
+  SDL_SetTextureColorMod(tex.get(), 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex.get(), 255);
+}
+
+void Renderer::drawResampled(const Texture& tex, const SDL_FPoint* c, const SDL_Color& col, bool flipX, bool cutFirst) {
+  UprightQuad q;
+  for (int i = 0; i < 4; ++i) {
+    q.x[i] = c[i].x;
+    q.y[i] = c[i].y;
   }
-  const SDL_Vertex v[4] = {
-      {q[0], col, {u0, v0}}, {q[1], col, {u1, v0}}, {q[2], col, {u1, v1}}, {q[3], col, {u0, v1}}};
-  static constexpr int kIdx[6] = {0, 1, 2, 0, 2, 3};
+  q.u0 = flipX ? 1.0f : 0.0f;
+  q.u1 = flipX ? 0.0f : 1.0f;
+  // SDL copies a scaled upright quad reaching beyond its target through a surface of the
+  // quad's whole size (a screenful allocated and filled each frame).
+  const float W = 2 * halfW_, H = 2 * halfH_;
+  if (cutFirst && reachesOutside(q, W, H) && !cutUpright(q, W, H)) return;  // wholly outside
+  const SDL_Vertex v[4] = {{{q.x[0], q.y[0]}, col, {q.u0, q.v0}},
+                           {{q.x[1], q.y[1]}, col, {q.u1, q.v0}},
+                           {{q.x[2], q.y[2]}, col, {q.u1, q.v1}},
+                           {{q.x[3], q.y[3]}, col, {q.u0, q.v1}}};
   // SDL's software triangles go wrong far outside their target (a quad left unfilled, or a
   // crash): a turned quad reaching beyond the view is first cut to it, with a small margin so
-  // no edge shows, its texture coordinates with it.
+  // no edge shows.
   constexpr float kEdge = 64;
-  const float lo[2] = {-kEdge, -kEdge}, hi[2] = {2 * halfW_ + kEdge, 2 * halfH_ + kEdge};
-  if (!std::all_of(v, v + 4, [&](const SDL_Vertex& p) {
-        return p.position.x >= lo[0] && p.position.x <= hi[0] && p.position.y >= lo[1] && p.position.y <= hi[1];
+  const float loX = -kEdge, loY = -kEdge, hiX = W + kEdge, hiY = H + kEdge;
+  if (std::all_of(v, v + 4, [&](const SDL_Vertex& p) {
+        return p.position.x >= loX && p.position.x <= hiX && p.position.y >= loY && p.position.y <= hiY;
       })) {
-    std::vector<SDL_Vertex> poly(v, v + 4), next;
-    auto clip = [&](auto inside, auto cross) {
-      next.clear();
-      for (std::size_t i = 0; i < poly.size(); ++i) {
-        const SDL_Vertex& a = poly[i];
-        const SDL_Vertex& b = poly[(i + 1) % poly.size()];
-        if (inside(a)) next.push_back(a);
-        if (inside(a) != inside(b)) {
-          const float t = cross(a, b);
-          SDL_Vertex m = a;
-          m.position = {a.position.x + (b.position.x - a.position.x) * t, a.position.y + (b.position.y - a.position.y) * t};
-          m.tex_coord = {a.tex_coord.x + (b.tex_coord.x - a.tex_coord.x) * t,
-                         a.tex_coord.y + (b.tex_coord.y - a.tex_coord.y) * t};
-          next.push_back(m);
-        }
-      }
-      poly.swap(next);
-    };
-    for (int axis = 0; axis < 2 && !poly.empty(); ++axis) {
-      auto at = [axis](const SDL_Vertex& p) { return axis == 0 ? p.position.x : p.position.y; };
-      clip([&](const SDL_Vertex& p) { return at(p) >= lo[axis]; },
-           [&](const SDL_Vertex& a, const SDL_Vertex& b) { return (lo[axis] - at(a)) / (at(b) - at(a)); });
-      if (poly.empty()) break;
-      clip([&](const SDL_Vertex& p) { return at(p) <= hi[axis]; },
-           [&](const SDL_Vertex& a, const SDL_Vertex& b) { return (hi[axis] - at(a)) / (at(b) - at(a)); });
-    }
-    if (poly.size() < 3) return;  // wholly outside
-    indices_.clear();
-    for (int i = 1; i + 1 < static_cast<int>(poly.size()); ++i) indices_.insert(indices_.end(), {0, i, i + 1});
-    SDL_RenderGeometry(host_.r, tex.get(), poly.data(), static_cast<int>(poly.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
+    static constexpr int kIdx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(host_.r, tex.get(), v, 4, kIdx, 6);
     return;
   }
-  SDL_RenderGeometry(host_.r, tex.get(), v, 4, kIdx, 6);
+  std::vector<ClipVertex> poly, scratch;
+  for (const SDL_Vertex& p : v) poly.push_back({p.position.x, p.position.y, p.tex_coord.x, p.tex_coord.y});
+  clipPolygon(poly, loX, loY, hiX, hiY, scratch);
+  if (poly.size() < 3) return;  // wholly outside
+  std::vector<SDL_Vertex> out;
+  out.reserve(poly.size());
+  for (const ClipVertex& p : poly) out.push_back({{p.x, p.y}, col, {p.u, p.v}});
+  indices_.clear();
+  for (int i = 1; i + 1 < static_cast<int>(out.size()); ++i) indices_.insert(indices_.end(), {0, i, i + 1});
+  SDL_RenderGeometry(host_.r, tex.get(), out.data(), static_cast<int>(out.size()), indices_.data(),
+                     static_cast<int>(indices_.size()));
 }
 
 bool Renderer::spriteNeeds(const Affine& m, Vec3 size, Vec3 p, bool flipX, float& needW, float& needH,

@@ -21,6 +21,7 @@
 
 struct SDL_Renderer;
 struct SDL_Vertex;
+struct SDL_Color;
 struct SDL_FPoint;
 
 namespace snack {
@@ -168,7 +169,18 @@ class Renderer {
   bool spriteNeeds(const Affine& m, Vec3 size, Vec3 pivot, bool flipX, float& needW, float& needH,
                    std::pair<int, int>& exact, Crop& crop, SDL_FPoint* c) const;
   void corners(const Affine& world, float x0, float y0, float x1, float y1, SDL_FPoint* out) const;
+  /// Draws the texture on the quad, the cheapest way that keeps its pixels: copied at its own
+  /// size (in runs of rows when mostly opaque), else resampled.
   void quad(const Texture& tex, const SDL_FPoint* corners, unsigned rgba, bool flipX);
+  /// Whether the quad is the texture at its own size, upright, unmirrored, on the software
+  /// renderer: copied pixel for pixel at the nearest whole pixel.
+  bool atOwnSize(const Texture& tex, const SDL_FPoint* c, bool flipX) const;
+  /// Art that is mostly opaque rows, copied so: only the rows that need it blend.
+  void copyInRows(const Texture& tex, const SDL_FPoint* c, const SDL_Color& col);
+  void copyAtOwnSize(const Texture& tex, const SDL_FPoint* c, const SDL_Color& col);
+  /// Through SDL's triangles, the quad first cut to the target where SDL would go wrong or
+  /// slow (`cutUpright`: an upright scaled quad).
+  void drawResampled(const Texture& tex, const SDL_FPoint* c, const SDL_Color& col, bool flipX, bool cutUpright);
 
   // Declared first, so the caches (whose textures it makes) go before it.
   TextureHost host_;

@@ -1,78 +1,27 @@
 #include "platform/sdl/sprite_cache.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <system_error>
-#include <thread>
 
 #include "platform/core/frame.hpp"
 #include "platform/core/printable.hpp"
-#include "platform/services/art_file.hpp"
 #include "platform/sdl/sdl_util.hpp"
+#include "platform/sdl/sprite_choice.hpp"
 
 namespace snack {
 
 namespace {
 
-// Sprite textures come in quarter-octave steps (about 19% apart): a zoom or a resize gets a
-// sharp texture again, while a scale tween only re-rasterises a handful of times.
-constexpr float kStepsPerOctave = 4;
 // A first picture of large art is made this many steps smaller (a quarter of each side).
 constexpr int kSmallerSteps = 8;
 int firstPictureStep(int bucket) { return std::max(-64, bucket - kSmallerSteps); }
-// A picture a frame has to wait for (the first small picture of a large backdrop: 20 ms on
-// one core) is drawn in this many bands at once, each on a thread of its own, when it has at
-// least this many pixels.
-constexpr int kFrameBands = 4;
-constexpr long kBandedPixels = 96 * 1024;
 
 double seconds(Uint64 from) {
   return static_cast<double>(SDL_GetPerformanceCounter() - from) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
-
-// A pixel off from the rounding: resampled once so every frame blends without it. The
-// rasteriser's surface is already in the resampler's layout: no copy of it is made.
-SurfaceHandle fitTo(SurfaceHandle surf, int w, int h) {
-  SurfaceHandle fit{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)};
-  if (!fit) return fit;
-  if (surf->format->format == SDL_PIXELFORMAT_RGBA32) {
-    SDL_SoftStretchLinear(surf.get(), nullptr, fit.get(), nullptr);
-  } else if (SurfaceHandle src{SDL_ConvertSurfaceFormat(surf.get(), SDL_PIXELFORMAT_RGBA32, 0)}) {
-    SDL_SoftStretchLinear(src.get(), nullptr, fit.get(), nullptr);
-  }
-  return fit;
-}
-
-std::optional<std::string> readFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The drawing `svg` narrowed as croppedSvg says.
-std::optional<std::string> narrowed(const std::string& svg, std::pair<int, int> exact, Crop crop) {
-  return narrowedSvg(svg, exact, {crop.x, crop.y, crop.w, crop.h});
-}
-
-// A drawing narrowed to `crop` (see narrowed), drawn at the crop's own size.
-SurfaceHandle drawPart(const std::string& part, Crop crop) {
-  SurfaceHandle surf;
-  if (SDL_RWops* rw = SDL_RWFromConstMem(part.data(), static_cast<int>(part.size()))) {
-    surf.reset(IMG_LoadSizedSVG_RW(rw, crop.w, crop.h));
-    SDL_RWclose(rw);
-  }
-  if (surf && (surf->w != crop.w || surf->h != crop.h)) surf = fitTo(std::move(surf), crop.w, crop.h);
-  return surf;
-}
-
 // The size of its own a pulsing sprite drawn at `exact` is drawn with: sizes in steps of
 // kPulseStep, so a pulse of a few percent needs only a few.
 constexpr double kPulseStep = 1.024;
@@ -83,64 +32,30 @@ std::pair<int, int> pulseStep(std::pair<int, int> exact) {
   return {w, h};
 }
 
-// Width in pixels of a drawing made at a quarter-octave step.
-int widthAt(float nativeW, int bucket) {
-  return std::max(1, static_cast<int>(std::ceil(nativeW * std::exp2(static_cast<float>(bucket) / kStepsPerOctave) - 1e-3f)));
-}
-
-// The whole picture's size in pixels at a quarter-octave step, or its exact size.
-std::pair<int, int> fullSize(float nativeW, float nativeH, int bucket, std::pair<int, int> exact) {
-  if (exact.first > 0 && exact.second > 0) return exact;
-  const int w = widthAt(nativeW, bucket);
-  return {w, std::max(1, static_cast<int>(std::ceil(nativeH * static_cast<float>(w) / nativeW - 1e-3f)))};
-}
-
-// Rows `rows` of the drawing `svg` drawn `full` pixels large: null when it cannot be narrowed.
-SurfaceHandle drawRows(const std::string& svg, std::pair<int, int> full, Crop rows) {
-  const auto text = narrowed(svg, full, rows);
-  return text ? drawPart(*text, rows) : SurfaceHandle{};
-}
-
-// Copies a band drawn in RGBA32 into `whole` from row `y` on.
-bool copyRows(SDL_Surface* whole, const SDL_Surface* band, int y) {
-  if (!band || band->format->format != SDL_PIXELFORMAT_RGBA32 || band->w != whole->w) return false;
-  for (int r = 0; r < band->h; ++r)
-    std::memcpy(static_cast<Uint8*>(whole->pixels) + static_cast<std::ptrdiff_t>(y + r) * whole->pitch,
-                static_cast<const Uint8*>(band->pixels) + static_cast<std::ptrdiff_t>(r) * band->pitch,
-                static_cast<std::size_t>(band->w) * 4);
-  return true;
-}
-
 }  // namespace
-
-std::optional<std::string> croppedSvg(const std::filesystem::path& file, std::pair<int, int> exact, Crop crop) {
-  const auto svg = readFile(file);
-  return svg ? narrowed(*svg, exact, crop) : std::nullopt;
-}
 
 SpriteCache::SpriteCache(TextureHost& host, const AssetCatalogue& assets)
     : host_(host), assets_(assets), rasterFormat_(SDL_AllocFormat(SDL_PIXELFORMAT_RGBA32)) {}
 
 SpriteCache::~SpriteCache() {
-  stopWorker();
+  worker_.stop();
   if (rasterFormat_) SDL_FreeFormat(rasterFormat_);
 }
 
 void SpriteCache::beginFrame() {
   exactBudget_ = kExactPerFrame;
   spent_ = 0;
-  if (slice_ > 0) workSlice(false);
+  if (worker_.slice() > 0) worker_.workSlice(false);
   std::vector<Done> done;
-  {
-    std::lock_guard lock(mutex_);
+  worker_.withDone([&](std::vector<Done>& ready) {
     if (sceneStarted_) {
-      done.swap(done_);  // a scene's first frame draws what was prepared for it
+      done.swap(ready);  // a scene's first frame draws what was prepared for it
     } else {
       // The next scene's pictures, arriving together while the loading screen shows, become
       // textures a few megabytes a frame; what the frame itself asked for comes at once.
       std::vector<Done> later;
       std::size_t bytes = 0;
-      for (Done& d : done_) {
+      for (Done& d : ready) {
         const std::size_t size =
             d.raster.surface ? static_cast<std::size_t>(d.raster.surface->h) * static_cast<std::size_t>(d.raster.surface->pitch) : 0;
         if (d.job.prepared && bytes > 0 && bytes + size > kIntakeBytes) {
@@ -150,9 +65,9 @@ void SpriteCache::beginFrame() {
         if (d.job.prepared) bytes += size;
         done.push_back(std::move(d));
       }
-      done_.swap(later);
+      ready.swap(later);
     }
-  }
+  });
   for (Done& d : done) {
     const Job& job = d.job;
     if (job.prepared) {
@@ -279,133 +194,171 @@ const Texture* SpriteCache::get(Frame& frame, const std::string& sprite, float n
                                 std::pair<int, int> exact, Crop crop) {
   Sprite& st = find(&frame, sprite);
   if (st.failed) return nullptr;
-  auto use = [&](Entry& e) {
-    e.t.lastUsed = host_.frame;
-    e.scene = scene_;
-    e.kept = e.kept || keepScene_;
-    st.lastSize = {e.t.w, e.t.h};
-    return &e.t;
-  };
-  if (st.art.raster) {
-    if (!st.entries.empty()) return use(st.entries.front());
+  if (st.art.raster) {  // a PNG: one texture at its own size
+    if (!st.entries.empty()) return use(st, st.entries.front());
     return rasterise(frame, sprite, st, 0, {0, 0});
   }
+  const Need need{sprite, needW, needH, exact, crop};
+  std::optional<const Texture*> got;
+  if (fits(crop.w, crop.h) && exact.first > 0) {
+    got = getCrop(frame, st, need);
+  } else if (fits(exact.first, exact.second)) {
+    got = getExact(frame, st, need);
+  }
+  return got ? *got : getStep(frame, st, need);
+}
 
+const Texture* SpriteCache::use(Sprite& st, Entry& e) {
+  e.t.lastUsed = host_.frame;
+  e.scene = scene_;
+  e.kept = e.kept || keepScene_;
+  st.lastSize = {e.t.w, e.t.h};
+  return &e.t;
+}
+
+std::optional<const Texture*> SpriteCache::getCrop(Frame& frame, Sprite& st, const Need& n) {
   // A squashed size (a coin turned about y and held there) gets one too: it is rasterised by
   // its less squashed side and narrowed once, as sharp as narrowing it every frame would be.
-  const int maxTexture = host_.maxTexture;
-  if (crop.w > 0 && crop.h > 0 && crop.w <= maxTexture && crop.h <= maxTexture && exact.first > 0) {
-    for (auto& e : st.entries)
-      if (e.exact == exact && e.t.crop == crop) return use(e);
-    // Made at once: waiting for the size to hold would first make a texture of all of it. A
-    // crop that moved again within a few frames (art panning) waits on the shared steps.
-    if (async_) {
-      if (st.cropMade == 0 || st.cropMade + kSteadyFrames <= host_.frame) {
-        st.cropMade = host_.frame;
-        ask(sprite, st, 0, exact, crop);
-      }
-      // Meanwhile the nearest whole texture, or a small one made now: never all of it at size.
-      if (Entry* near = nearest(st, needW, needH)) return use(*near);
-      return rasterise(frame, sprite, st, firstPictureStep(bucketFor(st, needW, needH)), {0, 0});
+  Entry* have = nullptr;
+  for (auto& e : st.entries)
+    if (e.exact == n.exact && e.t.crop == n.crop) {
+      have = &e;
+      break;
     }
-    if ((st.cropMade == 0 || st.cropMade + kSteadyFrames <= host_.frame) && exactBudget_ > 0) {
+  if (have) return use(st, *have);
+  Entry* near = nearest(st, n.needW, n.needH);
+  const SpriteChoice c = chooseSprite({.kind = SizeKind::Crop,
+                                       .nearest = near != nullptr,
+                                       .async = async_,
+                                       .exactLeft = exactBudget_ > 0,
+                                       .steady = st.cropMade == 0 || st.cropMade + kSteadyFrames <= host_.frame});
+  if (c.ask) {
+    st.cropMade = host_.frame;
+    ask(n.sprite, st, 0, n.exact, n.crop);
+  }
+  switch (c.move) {
+    case SpriteMove::Nearest: return use(st, *near);
+    case SpriteMove::RasteriseSmall:
+      return rasterise(frame, n.sprite, st, firstPictureStep(bucketFor(st, n.needW, n.needH)), {0, 0});
+    case SpriteMove::Rasterise: {
       --exactBudget_;
       st.cropMade = host_.frame;
-      if (const Texture* t = rasterise(frame, sprite, st, 0, exact, crop)) return t;
+      const Texture* t = rasterise(frame, n.sprite, st, 0, n.exact, n.crop);
+      if (t || st.failed) return t;
+      return std::nullopt;
+    }
+    default: return std::nullopt;
+  }
+}
+
+std::optional<const Texture*> SpriteCache::getExact(Frame& frame, Sprite& st, const Need& n) {
+  for (auto& e : st.entries)
+    if (e.exact == n.exact && e.t.crop.w == 0) return use(st, e);
+  auto facts = [&](Entry* have) {
+    return SizeFacts{.kind = SizeKind::Exact,
+                     .have = have != nullptr,
+                     .nearest = have == nullptr && nearest(st, n.needW, n.needH) != nullptr,
+                     .async = async_,
+                     .overBudget = overBudget(),
+                     .exactLeft = exactBudget_ > 0};
+  };
+  if (holds(st, n.exact)) {
+    const SpriteChoice c = chooseSprite(facts(nullptr));
+    if (c.ask || c.move == SpriteMove::Rasterise) std::erase_if(st.candidates, [&](const Candidate& k) { return k.size == n.exact; });
+    if (c.ask) ask(n.sprite, st, 0, n.exact, {});
+    if (c.move == SpriteMove::Rasterise) {
+      --exactBudget_;
+      if (const Texture* t = rasterise(frame, n.sprite, st, 0, n.exact)) return t;
       if (st.failed) return nullptr;
     }
-  } else if (exact.first > 0 && exact.second > 0 && exact.first <= maxTexture && exact.second <= maxTexture) {
-    for (auto& e : st.entries)
-      if (e.exact == exact && e.t.crop.w == 0) return use(e);
-    // Only a size that holds for a few frames gets its own texture: a scale tween keeps to
-    // the shared steps below instead of rasterising every frame.
-    const std::uint64_t now = host_.frame;
-    std::erase_if(st.candidates, [&](const Candidate& c) { return c.lastFrame + 1 < now; });
-    auto c = std::find_if(st.candidates.begin(), st.candidates.end(),
-                          [&](const Candidate& c) { return c.size == exact; });
-    if (c == st.candidates.end()) {
-      st.candidates.push_back({exact, now, 1});
-    } else {
-      if (c->lastFrame + 1 == now) {
-        c->lastFrame = now;
-        ++c->frames;
-      }
-      bool own = c->frames >= kSteadyFrames;
-      if (own && st.restless) {
-        own = c->frames >= kCalmFrames;
-        if (own) st.restless = false;
-      }
-      if (own) {
-        std::erase_if(st.replacedAt, [&](std::uint64_t f) { return f + kRestlessFrames < now; });
-        if (static_cast<int>(st.replacedAt.size()) >= kRestlessSizes) {
-          st.restless = true;
-          st.replacedAt.clear();
-          own = false;
-        }
-      }
-      if (own && async_) {
-        // Art with nothing to draw yet is being made by the worker already (asked below).
-        if (nearest(st, needW, needH)) {
-          st.candidates.erase(c);
-          ask(sprite, st, 0, exact, {});
-        }
-      } else if (own && exactBudget_ > 0 && !overBudget()) {
-        --exactBudget_;
-        st.candidates.erase(c);
-        if (const Texture* t = rasterise(frame, sprite, st, 0, exact)) return t;
-        if (st.failed) return nullptr;
-      }
-    }
-    if (st.restless) {
-      // A pulse: drawn from a few sizes of its own, each within half a step of the size it
-      // is drawn at (the renderer copies them at their own size), kept, never made again.
-      const std::pair<int, int> step = pulseStep(exact);
-      for (auto& e : st.entries)
-        if (e.exact == step && e.t.crop.w == 0) return use(e);
-      if (async_) {
-        if (nearest(st, needW, needH)) ask(sprite, st, 0, step, {});
-      } else if (exactBudget_ > 0 && !overBudget()) {
-        --exactBudget_;
-        if (const Texture* t = rasterise(frame, sprite, st, 0, step)) {
-          keepFewSteps(st);
-          return t;
-        }
-        if (st.failed) return nullptr;
-      }
-    }
   }
-
-  const int bucket = bucketFor(st, needW, needH);
+  if (!st.restless) return std::nullopt;
+  // A pulse: drawn from a few sizes of its own, each within half a step of the size it is
+  // drawn at (the renderer copies them at their own size), kept, never made again.
+  const std::pair<int, int> step = pulseStep(n.exact);
+  Entry* have = nullptr;
   for (auto& e : st.entries)
-    if (e.exact.first == 0 && e.bucket == bucket) return use(e);
-  if (Entry* near = nearest(st, needW, needH); near && (async_ || overBudget())) {
-    // The nearest size it has, scaled, until the worker (or a later frame) makes this one.
-    if (async_) ask(sprite, st, bucket, {0, 0}, {});
-    return use(*near);
-  }
-  if (!async_) return rasterise(frame, sprite, st, bucket, {0, 0});
-  // Shown for the first time: made at the size it is drawn at when it has one (a scene opened
-  // straight from another then draws pixel for pixel from its first frame, nothing made twice).
-  const bool fits = crop.w == 0 && exact.first > 0 && exact.second > 0 && exact.first <= maxTexture &&
-                    exact.second <= maxTexture;
-  const int firstBucket = fits ? 0 : bucket;
-  const std::pair<int, int> firstExact = fits ? exact : std::pair{0, 0};
-  if (overBudget() ||
-      std::any_of(asked_.begin(), asked_.end(), [&](const Job& a) { return a.sprite == sprite; })) {
-    // In a frame that has made enough already: the worker makes it, and it shows a frame or
-    // two later.
-    ask(sprite, st, firstBucket, firstExact, {});
-    return nullptr;
-  }
-  if (needW * needH > kQuickPixels) {
-    // Large: a small picture at once, sharp a few frames later.
-    if (const Texture* t = rasterise(frame, sprite, st, firstPictureStep(bucket), {0, 0})) {
-      ask(sprite, st, firstBucket, firstExact, {});
+    if (e.exact == step && e.t.crop.w == 0 && !have) have = &e;
+  const SpriteChoice c = chooseSprite(facts(have));
+  if (c.move == SpriteMove::Use) return use(st, *have);
+  if (c.ask) ask(n.sprite, st, 0, step, {});
+  if (c.move == SpriteMove::Rasterise) {
+    --exactBudget_;
+    if (const Texture* t = rasterise(frame, n.sprite, st, 0, step)) {
+      keepFewSteps(st);
       return t;
     }
-    return nullptr;
+    if (st.failed) return nullptr;
   }
-  return rasterise(frame, sprite, st, firstBucket, firstExact);
+  return std::nullopt;
+}
+
+bool SpriteCache::holds(Sprite& st, std::pair<int, int> exact) {
+  // Only a size that holds for a few frames gets its own texture: a scale tween keeps to the
+  // shared steps instead of rasterising every frame.
+  const std::uint64_t now = host_.frame;
+  std::erase_if(st.candidates, [&](const Candidate& c) { return c.lastFrame + 1 < now; });
+  auto c = std::find_if(st.candidates.begin(), st.candidates.end(), [&](const Candidate& c) { return c.size == exact; });
+  if (c == st.candidates.end()) {
+    st.candidates.push_back({exact, now, 1});
+    return false;
+  }
+  if (c->lastFrame + 1 == now) {
+    c->lastFrame = now;
+    ++c->frames;
+  }
+  bool own = c->frames >= kSteadyFrames;
+  if (own && st.restless) {
+    own = c->frames >= kCalmFrames;
+    if (own) st.restless = false;
+  }
+  if (own) {
+    std::erase_if(st.replacedAt, [&](std::uint64_t f) { return f + kRestlessFrames < now; });
+    if (static_cast<int>(st.replacedAt.size()) >= kRestlessSizes) {
+      st.restless = true;
+      st.replacedAt.clear();
+      own = false;
+    }
+  }
+  return own;
+}
+
+const Texture* SpriteCache::getStep(Frame& frame, Sprite& st, const Need& n) {
+  const int bucket = bucketFor(st, n.needW, n.needH);
+  Entry* have = nullptr;
+  for (auto& e : st.entries)
+    if (e.exact.first == 0 && e.bucket == bucket) {
+      have = &e;
+      break;
+    }
+  if (have) return use(st, *have);
+  Entry* near = nearest(st, n.needW, n.needH);
+  const SpriteChoice c = chooseSprite(
+      {.kind = SizeKind::Step,
+       .nearest = near != nullptr,
+       .async = async_,
+       .overBudget = overBudget(),
+       .asked = std::any_of(asked_.begin(), asked_.end(), [&](const Job& a) { return a.sprite == n.sprite; }),
+       .large = n.needW * n.needH > kQuickPixels});
+  // Shown for the first time: made at the size it is drawn at when it has one (a scene opened
+  // straight from another then draws pixel for pixel from its first frame, nothing made twice).
+  const bool atSize = async_ && n.crop.w == 0 && fits(n.exact.first, n.exact.second);
+  const int firstBucket = atSize ? 0 : bucket;
+  const std::pair<int, int> firstExact = atSize ? n.exact : std::pair{0, 0};
+  switch (c.move) {
+    case SpriteMove::Nearest:
+      if (c.ask) ask(n.sprite, st, bucket, {0, 0}, {});
+      return use(st, *near);
+    case SpriteMove::Nothing:
+      if (c.ask) ask(n.sprite, st, firstBucket, firstExact, {});
+      return nullptr;
+    case SpriteMove::RasteriseSmall: {
+      const Texture* t = rasterise(frame, n.sprite, st, firstPictureStep(bucket), {0, 0});
+      if (t && c.ask) ask(n.sprite, st, firstBucket, firstExact, {});
+      return t;
+    }
+    default: return rasterise(frame, n.sprite, st, firstBucket, firstExact);
+  }
 }
 
 void SpriteCache::keepFewSteps(Sprite& st) {
@@ -441,84 +394,11 @@ void SpriteCache::ask(const std::string& sprite, const Sprite& st, int bucket, s
   Job job{sprite, st.art, bucket, exact, crop, false, scene_};
   if (std::any_of(asked_.begin(), asked_.end(), [&](const Job& a) { return a.sameAs(job); })) return;
   asked_.push_back(job);
-  startWorker();
-  {
-    std::lock_guard lock(mutex_);
-    queue_.push_front(std::move(job));  // before art prepared for the next scene
-  }
-  wake_.notify_one();
+  worker_.ask(std::move(job));
 }
 
-SurfaceHandle SpriteCache::rasteriseSurface(const Art& art, int bucket, std::pair<int, int> exact, Crop crop) {
-  SurfaceHandle surf;
-  if (!art.raster && crop.w > 0) {
-    if (const auto part = croppedSvg(art.file, exact, crop)) return drawPart(*part, crop);
-    crop = {};  // a drawing without a size to crop by: made whole
-  }
-  if (art.raster) {
-    // Decoded as the PNG whose header gave its size, whatever its bytes look like.
-    if (SDL_RWops* rw = SDL_RWFromFile(art.file.c_str(), "rb")) surf.reset(IMG_LoadTyped_RW(rw, 1, "PNG"));
-  } else if (SDL_RWops* rw = SDL_RWFromFile(art.file.c_str(), "rb")) {
-    // Only one side is given: the rasteriser keeps the drawing's own proportions. For an exact
-    // size that is the side the drawing fills least, so narrowing it afterwards loses nothing.
-    int w = exact.first > 0 ? exact.first : widthAt(art.nativeW, bucket);
-    int h = 0;
-    // Within a pixel of its own proportions it is drawn by its width, as it always was.
-    const float stretch = exact.first > 0 ? (static_cast<float>(exact.second) / art.nativeH) /
-                                                (static_cast<float>(exact.first) / art.nativeW)
-                                          : 1;
-    if (stretch > 1.02f + 1.5f / static_cast<float>(std::max(1, std::min(exact.first, exact.second)))) {
-      w = 0;
-      h = exact.second;
-    }
-    surf.reset(IMG_LoadSizedSVG_RW(rw, w, h));
-    SDL_RWclose(rw);
-    if (surf && exact.first > 0 && (surf->w != exact.first || surf->h != exact.second))
-      surf = fitTo(std::move(surf), exact.first, exact.second);
-  }
-  return surf;
-}
 
-SurfaceHandle SpriteCache::rasteriseInBands(const Art& art, int bucket, std::pair<int, int> exact, Crop crop) {
-  if (art.raster) return {};
-  const std::pair<int, int> full = fullSize(art.nativeW, art.nativeH, bucket, exact);
-  const Crop part = crop.w > 0 ? crop : Crop{0, 0, full.first, full.second};
-  if (static_cast<long>(part.w) * part.h < kBandedPixels) return {};
-  const auto svg = readFile(art.file);
-  if (!svg) return {};
-  const int bands = std::min(kFrameBands, part.h);
-  auto rowOf = [&](int band) { return part.h * band / bands; };
-  std::vector<SurfaceHandle> made(static_cast<std::size_t>(bands));
-  // A band that cannot be narrowed (no viewBox or size) stays null: made whole by the caller.
-  auto draw = [&](int band) {
-    const Crop rows{part.x, part.y + rowOf(band), part.w, rowOf(band + 1) - rowOf(band)};
-    made[static_cast<std::size_t>(band)] = drawRows(*svg, full, rows);
-  };
-  std::vector<std::thread> helpers;
-  for (int band = 1; band < bands; ++band) {
-    try {
-      helpers.emplace_back(draw, band);
-    } catch (const std::system_error&) {
-      draw(band);  // no thread to be had: this one draws it
-    }
-  }
-  draw(0);
-  for (std::thread& t : helpers) t.join();
-  SurfaceHandle whole{SDL_CreateRGBSurfaceWithFormat(0, part.w, part.h, 32, SDL_PIXELFORMAT_RGBA32)};
-  if (!whole) return {};
-  for (int band = 0; band < bands; ++band)
-    if (!copyRows(whole.get(), made[static_cast<std::size_t>(band)].get(), rowOf(band))) return {};
-  return whole;
-}
 
-SpriteCache::Raster SpriteCache::finish(SurfaceHandle surf) {
-  Raster r;
-  if (!surf) return r;
-  r.rows = opaqueRows(surf.get());
-  r.argb = toTargetLayout(surf.get());
-  r.surface = std::move(surf);
-  return r;
-}
 
 const Texture* SpriteCache::store(Sprite& st, Raster raster, int bucket, std::pair<int, int> exact, Crop crop,
                                   std::uint64_t scene, bool replaces) {
@@ -554,11 +434,11 @@ const Texture* SpriteCache::rasterise(Frame& frame, const std::string& sprite, S
                                       std::pair<int, int> exact, Crop crop) {
   const Uint64 start = SDL_GetPerformanceCounter();
   // In the window the frame waits for it: drawn in bands at once when large.
-  SurfaceHandle surf = async_ && slice_ == 0 ? rasteriseInBands(st.art, bucket, exact, crop) : SurfaceHandle{};
+  SurfaceHandle surf = async_ && worker_.slice() == 0 ? rasteriseInBands(st.art, bucket, exact, crop) : SurfaceHandle{};
   if (!surf) surf = rasteriseSurface(st.art, bucket, exact, crop);
   // A drawing that could not be cropped comes whole.
   if (surf && crop.w > 0 && (surf->w != crop.w || surf->h != crop.h)) crop = {};
-  const Texture* t = surf ? store(st, finish(std::move(surf)), bucket, exact, crop, scene_, !st.restless) : nullptr;
+  const Texture* t = surf ? store(st, finishRaster(std::move(surf)), bucket, exact, crop, scene_, !st.restless) : nullptr;
   spent_ += seconds(start);
   if (!t) {
     st.failed = true;
@@ -601,124 +481,22 @@ void SpriteCache::prepare(const std::vector<Want>& wants, bool firstPictures, bo
   }
   sprites_.erase("");
   for (Job& j : jobs) j.prepared = true;
-  startWorker();
-  {
-    std::lock_guard lock(mutex_);
-    // Replaces the earlier list: what of it the worker has not started is not made.
-    const auto before = queue_.size();
-    std::erase_if(queue_, [](const Job& j) { return j.prepared; });
-    pending_ -= before - queue_.size();
-    pending_ += jobs.size();
-    for (Job& j : jobs) queue_.push_back(std::move(j));
-  }
-  wake_.notify_one();
+  // Replaces the earlier list: what of it the worker has not started is not made.
+  const std::size_t added = jobs.size();
+  pending_ -= worker_.replacePrepared(std::move(jobs));
+  pending_ += added;
 }
 
-void SpriteCache::startWorker() {
-  if (slice_ > 0) return;  // the frames do its work
-  if (!worker_.joinable()) worker_ = std::thread([this] { workerLoop(); });
-}
 
-// Rasterising is the slow part and needs no renderer; the textures are made on the game
-// thread when the frames take the pictures in.
-void SpriteCache::workerLoop() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-    if (stopping_) return;
-    Job job = std::move(queue_.front());
-    queue_.pop_front();
-    ++busy_;
-    lock.unlock();
-    Raster r = finish(rasteriseSurface(job.art, job.bucket, job.exact, job.crop));
-    lock.lock();
-    done_.push_back({std::move(job), std::move(r)});
-    --busy_;
-    idle_.notify_all();
-  }
-}
 
-void SpriteCache::workSlice(bool all) {
-  const Uint64 start = SDL_GetPerformanceCounter();
-  // Something every frame, however short the slice, so the work always moves on.
-  for (bool first = true;; first = false) {
-    const double left = slice_ - seconds(start);
-    if (!all && !first && left <= 0) return;
-    if (!inHand_) {
-      std::lock_guard lock(mutex_);
-      if (queue_.empty()) return;
-      inHand_ = std::move(queue_.front());
-      queue_.pop_front();
-      inHandPicture_.reset();
-      inHandRow_ = 0;
-    }
-    if (!drawSome(left, all)) continue;
-    Raster r = finish(std::move(inHandPicture_));
-    std::lock_guard lock(mutex_);
-    done_.push_back({std::move(*inHand_), std::move(r)});
-    inHand_.reset();
-  }
-}
 
-bool SpriteCache::drawSome(double secondsLeft, bool all) {
-  const Job& job = *inHand_;
-  auto timed = [&](auto&& draw, long pixels) {
-    const Uint64 from = SDL_GetPerformanceCounter();
-    draw();
-    // Weighted towards the latest: art differs, and the first guess may be far off.
-    if (pixels > 0) secondsPerPixel_ = 0.5 * secondsPerPixel_ + 0.5 * seconds(from) / static_cast<double>(pixels);
-  };
-  if (!inHandPicture_) {
-    // A picture whose whole fits the time left, or a small one, is drawn whole, as the
-    // worker thread would.
-    inHandFull_ = fullSize(job.art.nativeW, job.art.nativeH, job.bucket, job.exact);
-    inHandPart_ = job.crop.w > 0 ? job.crop : Crop{0, 0, inHandFull_.first, inHandFull_.second};
-    const long pixels = static_cast<long>(inHandPart_.w) * inHandPart_.h;
-    const bool whole = all || job.art.raster || static_cast<float>(pixels) <= kQuickPixels ||
-                       static_cast<double>(pixels) * secondsPerPixel_ <= secondsLeft;
-    const auto svg = whole ? std::nullopt : readFile(job.art.file);
-    inHandPicture_.reset(svg ? SDL_CreateRGBSurfaceWithFormat(0, inHandPart_.w, inHandPart_.h, 32, SDL_PIXELFORMAT_RGBA32)
-                             : nullptr);
-    if (!inHandPicture_) {
-      timed([&] { inHandPicture_ = rasteriseSurface(job.art, job.bucket, job.exact, job.crop); }, job.art.raster ? 0 : pixels);
-      return true;
-    }
-    inHandSvg_ = *svg;
-  }
-  // Some rows, at least a sixteenth of the picture (each band reads the whole drawing again).
-  const int h = inHandPart_.h, w = std::max(1, inHandPart_.w);
-  const int least = std::max(1, (h + 15) / 16);
-  const double fit = std::max(0.0, secondsLeft) / (secondsPerPixel_ * w);
-  const int rows = std::min(h - inHandRow_, std::max(least, static_cast<int>(std::min<double>(fit, h))));
-  const Crop band{inHandPart_.x, inHandPart_.y + inHandRow_, inHandPart_.w, rows};
-  SurfaceHandle made;
-  timed([&] { made = drawRows(inHandSvg_, inHandFull_, band); }, static_cast<long>(w) * rows);
-  if (!copyRows(inHandPicture_.get(), made.get(), inHandRow_)) {
-    // A drawing that cannot be narrowed is drawn whole after all.
-    inHandPicture_ = rasteriseSurface(job.art, job.bucket, job.exact, job.crop);
-    return true;
-  }
-  inHandRow_ += rows;
-  return inHandRow_ >= h;
-}
 
 bool SpriteCache::prepared() { return pending_ == 0; }
 
 void SpriteCache::waitForWorker() {
-  if (slice_ > 0) return workSlice(true);
-  std::unique_lock lock(mutex_);
-  idle_.wait(lock, [&] { return busy_ == 0 && queue_.empty(); });
+  worker_.waitIdle();
 }
 
-void SpriteCache::stopWorker() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    queue_.clear();
-  }
-  wake_.notify_all();
-  if (worker_.joinable()) worker_.join();
-}
 
 bool SpriteCache::opaque(const std::string& sprite) const {
   auto it = sprites_.find(sprite);

@@ -1,22 +1,19 @@
 #pragma once
 // Sprite textures: each sprite's art rasterised at the sizes it is drawn at, kept while its
 // scene runs; the next scene's art can be rasterised ahead, off the game thread.
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <cstdint>
-#include <filesystem>
 #include <list>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "platform/services/services.hpp"
+#include "platform/sdl/art_worker.hpp"
+#include "platform/sdl/rasteriser.hpp"
 #include "platform/sdl/texture.hpp"
 
 struct SDL_PixelFormat;
@@ -24,11 +21,6 @@ struct SDL_PixelFormat;
 namespace snack {
 
 class Frame;
-
-/// The drawing in `file` with its root's viewBox narrowed to the part `crop` of it drawn at
-/// `exact` pixels, and its size set to the crop's: the rasteriser then draws only that part.
-/// Empty when the drawing has no viewBox or size to narrow.
-std::optional<std::string> croppedSvg(const std::filesystem::path& file, std::pair<int, int> exact, Crop crop);
 
 class SpriteCache {
  public:
@@ -51,8 +43,8 @@ class SpriteCache {
   /// Pulse steps a restless sprite keeps at most (the ones drawn last).
   static constexpr int kPulseSizes = 6;
   /// Art drawn for the first time at up to this many pixels is made whole at once even with
-  /// setAsync (a millisecond or two); larger art gets a small picture first.
-  static constexpr float kQuickPixels = 256.0f * 256.0f;
+  /// setAsync; larger art gets a small picture first.
+  static constexpr float kQuickPixels = snack::kQuickPixels;
   /// Bytes of pixels prepared for the next scene a frame makes into textures (at least one
   /// picture); a scene's first frame takes in all that is ready.
   static constexpr std::size_t kIntakeBytes = 4u << 20;
@@ -89,7 +81,7 @@ class SpriteCache {
   /// rasterised on the game thread instead, about `seconds` at the start of each frame (0: a
   /// worker thread, the default). A picture too large for one slice is drawn in bands of
   /// rows over several frames. waitForWorker then rasterises all that is asked at once.
-  void setWorkSlice(double seconds) { slice_ = seconds; }
+  void setWorkSlice(double seconds) { worker_.setSlice(seconds); }
 
   /// A sprite as the next scene will draw it.
   struct Want {
@@ -154,12 +146,9 @@ class SpriteCache {
     std::uint64_t lastFrame;
     int frames;
   };
-  /// What rasterising a sprite needs; copied to the worker.
-  struct Art {
-    bool raster = false;             // PNG: one texture at its own size
-    float nativeW = 0, nativeH = 0;  // SVG size in pixels at scale 1
-    std::filesystem::path file;
-  };
+  using Art = SpriteArt;  // copied to the worker
+  using Job = ArtJob;
+  using Done = ArtDone;
   struct Sprite {
     bool failed = false;  // warned once; never retried
     Art art;
@@ -170,39 +159,29 @@ class SpriteCache {
     std::vector<std::uint64_t> replacedAt;  // frames that dropped a size of its own for another, lately
     bool restless = false;  // its size keeps changing (a pulse): drawn from its steps only
   };
-  struct Job {
-    std::string sprite;
-    Art art;
-    int bucket;
+  /// What a frame asks of a sprite.
+  struct Need {
+    const std::string& sprite;
+    float needW, needH;
     std::pair<int, int> exact;
-    Crop crop = {};
-    bool prepared = false;  // for the next scene (prepare), else for a frame of this one
-    std::uint64_t scene = 0;  // the scene whose frame asked for it (not prepared)
-    bool sameAs(const Job& o) const {
-      return sprite == o.sprite && bucket == o.bucket && exact == o.exact && crop == o.crop;
-    }
-  };
-  /// A rasterised picture made ready for a texture off the game thread: its opaque rows
-  /// found and its pixels in the target's layout.
-  struct Raster {
-    SurfaceHandle surface;  // null when the art cannot be read: the frame that draws it tells
-    std::pair<int, int> rows{0, 0};
-    bool argb = false;
-  };
-  struct Done {
-    Job job;
-    Raster raster;
+    Crop crop;
   };
 
   Sprite& find(Frame* frame, const std::string& sprite);
   int bucketFor(const Sprite& st, float needW, float needH) const;
-  static SurfaceHandle rasteriseSurface(const Art& art, int bucket, std::pair<int, int> exact, Crop crop);
-  /// The same picture drawn in bands at once on threads of their own; null when it is small,
-  /// not a drawing, or cannot be cut (the caller then makes it whole).
-  static SurfaceHandle rasteriseInBands(const Art& art, int bucket, std::pair<int, int> exact, Crop crop);
+  bool fits(int w, int h) const { return w > 0 && h > 0 && w <= host_.maxTexture && h <= host_.maxTexture; }
+  /// Draws with the texture: it was used by this frame and this scene.
+  const Texture* use(Sprite& st, Entry& e);
+  /// The three sizes get tries in turn (see chooseSprite): only the part on the screen, a
+  /// size of its own, a quarter-octave step. Empty: not settled at that size.
+  std::optional<const Texture*> getCrop(Frame& frame, Sprite& st, const Need& n);
+  std::optional<const Texture*> getExact(Frame& frame, Sprite& st, const Need& n);
+  const Texture* getStep(Frame& frame, Sprite& st, const Need& n);
+  /// Counts the frames the exact size has held (the sprite's candidates): whether it gets a
+  /// texture of its own now (not while the sprite is restless).
+  bool holds(Sprite& st, std::pair<int, int> exact);
   const Texture* rasterise(Frame& frame, const std::string& sprite, Sprite& st, int bucket,
                            std::pair<int, int> exact, Crop crop = {});
-  static Raster finish(SurfaceHandle surf);
   /// `replaces`: the sprite's other textures this frame did not draw go (a size that held).
   const Texture* store(Sprite& st, Raster raster, int bucket, std::pair<int, int> exact, Crop crop,
                        std::uint64_t scene, bool replaces);
@@ -213,15 +192,6 @@ class SpriteCache {
   void keepFewSteps(Sprite& st);
   /// Asks the worker for a size of a sprite drawn now; the frame draws with what it has.
   void ask(const std::string& sprite, const Sprite& st, int bucket, std::pair<int, int> exact, Crop crop);
-  void startWorker();
-  void workerLoop();
-  /// The worker's part, on the game thread (see setWorkSlice): jobs from the queue until the
-  /// slice is spent, or all of them.
-  void workSlice(bool all);
-  /// Draws the next rows of the job in hand, as many as `seconds` allow (all of them when it
-  /// is small, not a drawing or fits, or with `all`): whether the picture is whole now.
-  bool drawSome(double seconds, bool all);
-  void stopWorker();
   void drop(Texture& t);
 
   TextureHost& host_;
@@ -241,26 +211,10 @@ class SpriteCache {
 
   // One worker rasterises, in the order asked (a frame's asks before prepared art); the game
   // thread makes the textures when a frame takes the pictures in.
-  std::thread worker_;
-  std::mutex mutex_;
-  std::condition_variable wake_, idle_;
-  std::deque<Job> queue_;   // guarded by mutex_
-  std::vector<Done> done_;  // guarded by mutex_
-  int busy_ = 0;            // jobs the worker holds now; guarded by mutex_
-  bool stopping_ = false;   // guarded by mutex_
+  ArtWorker worker_;
   std::size_t pending_ = 0;     // prepared jobs not yet taken in
   std::vector<Job> asked_;      // a frame's asks not yet taken in
   std::vector<std::string> replaced_;  // sprites given a size that held by the worker this frame
-
-  // The worker's part on the game thread (setWorkSlice): the job in hand and its rows so far.
-  double slice_ = 0;
-  double secondsPerPixel_ = 40e-9;  // what a pixel of art costs here, learned as art is drawn
-  std::optional<Job> inHand_;
-  std::string inHandSvg_;
-  SurfaceHandle inHandPicture_;
-  Crop inHandPart_;
-  std::pair<int, int> inHandFull_{0, 0};
-  int inHandRow_ = 0;
 };
 
 }  // namespace snack

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "platform/core/printable.hpp"
@@ -300,6 +301,13 @@ std::optional<std::string> narrowedSvg(std::string_view svg, std::pair<int, int>
   out += attrs;
   out += svg.substr(root->close);
   return out;
+}
+
+std::optional<std::string> croppedSvg(const fs::path& file, std::pair<int, int> whole, PixelRect part) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return narrowedSvg(svg, whole, part);
 }
 
 }  // namespace snack

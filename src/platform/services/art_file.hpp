@@ -65,5 +65,7 @@ struct PixelRect {
 /// and its size set to the part's: a rasteriser then draws only that part. Empty when the
 /// drawing has no viewBox or size to narrow.
 std::optional<std::string> narrowedSvg(std::string_view svg, std::pair<int, int> whole, PixelRect part);
+/// The drawing in `file` narrowed so; empty, too, when the file cannot be read.
+std::optional<std::string> croppedSvg(const std::filesystem::path& file, std::pair<int, int> whole, PixelRect part);
 
 }  // namespace snack

@@ -123,6 +123,15 @@ TEST_F(ArtFiles, AFileOverItsByteCapIsLeftUnread) {
   expectSize(readArtSize(dir / "missing.png"), {});
 }
 
+TEST_F(ArtFiles, TheCropOfAFileIsItsDrawingNarrowedAndNothingWhenItCannotBeRead) {
+  write(dir / "art.svg", R"(<svg viewBox="0 0 100 100"><rect/></svg>)");
+  EXPECT_EQ(croppedSvg(dir / "art.svg", {200, 200}, {50, 0, 100, 20}),
+            R"(<svg width="100" height="20" viewBox="25.000000 0.000000 50.000000 10.000000" preserveAspectRatio="none"><rect/></svg>)");
+  EXPECT_EQ(croppedSvg(dir / "missing.svg", {200, 200}, {0, 0, 10, 10}), std::nullopt);
+  write(dir / "plain.svg", "<svg><rect/></svg>");  // nothing to narrow by
+  EXPECT_EQ(croppedSvg(dir / "plain.svg", {200, 200}, {0, 0, 10, 10}), std::nullopt);
+}
+
 TEST_F(ArtFiles, AnSvgsRootIsLookedForInItsHeadOnlyWhereverItsReadsEnd) {
   // The head is read a little at a time: a root cut by the end of a read is read on; one
   // that ends past the head's 256 KiB gives no size, as the drawing then decides.
