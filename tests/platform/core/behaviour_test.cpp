@@ -1,6 +1,7 @@
 // The behaviour registry: a type name belongs to one type.
 #include "platform/core/behaviour.hpp"
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
