@@ -1,5 +1,7 @@
 #include "platform/core/behaviour.hpp"
 
+#include <stdexcept>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/json_check.hpp"
@@ -12,6 +14,13 @@ GameObject& ObjectField::operator*() const {
 }
 
 // --- registry ----------------------------------------------------------------------------
+
+BehaviourType& BehaviourRegistry::newType(const std::string& name) {
+  auto [it, added] = types_.try_emplace(name);
+  if (!added) throw std::logic_error("the behaviour type \"" + name + "\" is registered twice");
+  it->second.name = name;
+  return it->second;
+}
 
 const BehaviourType* BehaviourRegistry::find(const std::string& name) const {
   auto it = types_.find(name);

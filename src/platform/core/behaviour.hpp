@@ -49,10 +49,12 @@ class Behaviour : public Component, public std::enable_shared_from_this<Behaviou
   virtual void contact(const Contact&) {}
 
   bool started() const { return started_; }
-  /// Ends every pending timed sequence of this behaviour (game code, with the engine's header).
-  template <class E = Engine>
+  /// The store starts a behaviour once, in its first frame enabled and active.
+  void markStarted(const StoreKey&) { started_ = true; }
+  /// Ends every pending timed sequence of this behaviour (code that includes the sequences' header).
+  template <class S = SequenceScheduler>
   void stopAllSequences() {
-    engine<E>().sequences().stopAll(*this);
+    static_cast<S&>(host().sequences()).stopAll(*this);
   }
 
   /// A completion callback that runs a member function on this behaviour, keeping it alive.
@@ -64,13 +66,12 @@ class Behaviour : public Component, public std::enable_shared_from_this<Behaviou
 
  protected:
   /// Shorthand for handlers: the named active object, or MissingObject.
-  template <class E = Engine>
+  template <class H = FrameHost<>>
   GameObject& find(const std::string& name) const {
-    return engine<E>().find(name);
+    return engine<H>().find(name);
   }
 
  private:
-  friend class Engine;
   friend class GameObject;
   friend class BehaviourRegistry;
   std::string typeName_;
@@ -107,6 +108,8 @@ class TypeBuilder;
 /// module's register function at start-up.
 class BehaviourRegistry {
  public:
+  /// A name already taken throws std::logic_error naming it: a second type of the same name
+  /// would replace the first, and scene data would make the wrong behaviour.
   template <class T>
   TypeBuilder<T> add(const std::string& name);
   /// A type whose instances need something from their module (a shared table, a service).
@@ -122,6 +125,7 @@ class BehaviourRegistry {
  private:
   template <class T>
   friend class TypeBuilder;
+  BehaviourType& newType(const std::string& name);
   std::map<std::string, BehaviourType> types_;
 };
 
@@ -187,16 +191,14 @@ class TypeBuilder {
 
 template <class T>
 TypeBuilder<T> BehaviourRegistry::add(const std::string& name) {
-  auto& t = types_[name];
-  t.name = name;
+  auto& t = newType(name);
   t.make = [] { return std::static_pointer_cast<Behaviour>(std::make_shared<T>()); };
   return TypeBuilder<T>(t);
 }
 
 template <class T>
 TypeBuilder<T> BehaviourRegistry::add(const std::string& name, std::function<std::shared_ptr<T>()> make) {
-  auto& t = types_[name];
-  t.name = name;
+  auto& t = newType(name);
   t.make = [make] { return std::static_pointer_cast<Behaviour>(make()); };
   return TypeBuilder<T>(t);
 }

@@ -17,8 +17,9 @@ class SequenceScheduler;
 
 /// The running frame as objects, components, behaviours, tweens, sequences and physics see
 /// it: game time, the frame number and time, asset facts, audio, the log, the handler guard,
-/// deferred removal and the sequence scheduler. The Engine is the one implementation; what
-/// the per-frame loops read is plain data here, so they pay no virtual call.
+/// deferred removal and the sequence scheduler. The engine layer holds the one
+/// implementation; what the per-frame loops read is plain data here, so they pay no virtual
+/// call.
 class Frame {
  public:
   Frame(const Frame&) = delete;

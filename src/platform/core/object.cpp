@@ -120,6 +120,14 @@ void GameObject::remove(Component& c) {
   host_.deferRemove(*this, c);
 }
 
+std::shared_ptr<Component> GameObject::takeComponent(const StoreKey&, const Component& c) {
+  auto it = std::find_if(components_.begin(), components_.end(), [&](const auto& p) { return p.get() == &c; });
+  if (it == components_.end()) return nullptr;
+  std::shared_ptr<Component> taken = std::move(*it);
+  components_.erase(it);
+  return taken;
+}
+
 void GameObject::missing(const char* what) const {
   throw MissingObject("object \"" + name_ + "\" has no " + what);
 }

@@ -13,9 +13,25 @@
 
 namespace snack {
 
-class Engine;
 class GameObject;
 class Behaviour;
+
+/// What the running frame is to game code. The layer that implements Frame names its type
+/// here (`template <> struct FrameHost<> { using type = ...; };` in its header), so core names
+/// nothing above it, and game code that includes that header calls engine() on components
+/// and objects.
+template <class = void>
+struct FrameHost;
+
+/// The object store's key. What only the store may do to objects and components (give an
+/// object its handle, mark it destroyed, held or kept alive, take a component off, detach,
+/// start a behaviour) takes one: the store derives from it and hands itself in.
+class StoreKey {
+ protected:
+  StoreKey() = default;
+  StoreKey(const StoreKey&) = default;
+  ~StoreKey() = default;
+};
 
 /// What a component is, so the frame's loops need no dynamic_cast.
 enum class ComponentType : std::uint8_t {
@@ -39,9 +55,9 @@ class Component {
   Frame& host() const;
   /// The engine, for game code (which includes the engine's header); the platform's own
   /// components ask host() only.
-  template <class E = Engine>
-  E& engine() const {
-    return static_cast<E&>(host());
+  template <class H = FrameHost<>>
+  typename H::type& engine() const {
+    return static_cast<typename H::type&>(host());
   }
 
   ComponentType type() const { return type_; }
@@ -53,9 +69,13 @@ class Component {
   virtual const char* kindName() const = 0;
   virtual std::shared_ptr<Component> clone() const = 0;
 
+  /// The store takes the component off its object (a removal, a destroy).
+  void detach(const StoreKey&) { onDetach(); }
+  /// Its object is being freed: a removed behaviour kept alive by a callback must not reach it.
+  void forgetOwner(const StoreKey&) { owner_ = nullptr; }
+
  protected:
   friend class GameObject;
-  friend class Engine;
   virtual void onAttach() {}
   virtual void onDetach() {}
 
@@ -103,10 +123,11 @@ class Transform {
   /// Re-parents; keepWorld keeps position, rotation and scale as seen in the world.
   void setParent(GameObject* parent, bool keepWorld = true);
   const std::vector<GameObject*>& children() const { return children_; }
+  /// A child destroyed while this object lives on leaves its list.
+  void forgetChild(const StoreKey&, const GameObject* child) { std::erase(children_, child); }
 
  private:
   friend class GameObject;
-  friend class Engine;
   GameObject& self_;
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
@@ -141,15 +162,23 @@ class GameObject {
 
   Frame& host() const { return host_; }
   /// The engine, for game code (which includes the engine's header).
-  template <class E = Engine>
-  E& engine() const {
-    return static_cast<E&>(host_);
+  template <class H = FrameHost<>>
+  typename H::type& engine() const {
+    return static_cast<typename H::type&>(host_);
   }
   std::uint64_t serial() const { return serial_; }
   bool destroyed() const { return destroyed_; }
   bool keptAlive() const { return keptAlive_; }
-  /// Standing still while the scene is held (a pause menu): see Engine::holdScene.
+  /// Standing still while the scene is held (a pause menu: the engine's holdScene).
   bool held() const { return held_; }
+
+  // What only the object store does to an object.
+  void setHandle(const StoreKey&, std::weak_ptr<GameObject> self) { self_ = std::move(self); }
+  void markDestroyed(const StoreKey&) { destroyed_ = true; }
+  void markKeptAlive(const StoreKey&) { keptAlive_ = true; }
+  void setHeld(const StoreKey&, bool on) { held_ = on; }
+  /// Takes a component off the object's list; null when it is not there.
+  std::shared_ptr<Component> takeComponent(const StoreKey&, const Component& c);
 
   /// Attaches a component; a behaviour attached now starts in the next frame.
   template <class T, class... A>
@@ -194,7 +223,6 @@ class GameObject {
   const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
 
  private:
-  friend class Engine;
   friend class Transform;
   [[noreturn]] void missing(const char* typeName) const;
 

@@ -24,9 +24,9 @@ Engine::~Engine() {
   tweens_.clear();
   // Bodies go before the world does.
   for (auto& o : objects_)
-    for (auto& c : o->components_) {
-      c->onDetach();
-      c->owner_ = nullptr;
+    for (const auto& c : o->components()) {
+      c->detach(*this);
+      c->forgetOwner(*this);
     }
   objects_.clear();
 }
@@ -64,19 +64,19 @@ void Engine::runBehaviours() {
   // Raw pointers are safe for the pass: removals and destroys wait for the end of the frame.
   runList_.clear();
   for (auto& o : objects_) {
-    if (o->destroyed_ || !o->activeInHierarchy()) continue;
-    for (auto& c : o->components_)
-      if (c->type() == ComponentType::Behaviour && c->enabled_ && !c->removed_)
+    if (o->destroyed() || !o->activeInHierarchy()) continue;
+    for (const auto& c : o->components())
+      if (c->type() == ComponentType::Behaviour && c->enabled() && !c->removed())
         runList_.push_back(static_cast<Behaviour*>(c.get()));
   }
   for (Behaviour* b : runList_) {
-    if (b->removed_ || !b->enabled_ || !b->owner_ || !b->owner_->activeInHierarchy()) continue;
-    if (b->owner_->held_) continue;
-    if (!b->started_) {
-      b->started_ = true;
+    if (b->removed() || !b->enabled() || !b->owner() || !b->owner()->activeInHierarchy()) continue;
+    if (b->owner()->held()) continue;
+    if (!b->started()) {
+      b->markStarted(*this);
       guard([&] { b->start(); });
       // A behaviour that switched itself off (or went) while starting does not update.
-      if (b->removed_ || !b->enabled_) continue;
+      if (b->removed() || !b->enabled()) continue;
     }
     guard([&] { b->update(); });
   }
@@ -86,10 +86,11 @@ void Engine::advanceComponents(float dt) {
   const double now = time_;
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     GameObject* o = objects_[i].get();
-    if (o->destroyed_ || o->held_ || !o->activeInHierarchy()) continue;
-    for (std::size_t k = 0; k < o->components_.size(); ++k) {
-      Component* c = o->components_[k].get();
-      if (!c->enabled_ || c->removed_) continue;
+    if (o->destroyed() || o->held() || !o->activeInHierarchy()) continue;
+    const auto& components = o->components();
+    for (std::size_t k = 0; k < components.size(); ++k) {
+      Component* c = components[k].get();
+      if (!c->enabled() || c->removed()) continue;
       switch (c->type()) {
         case ComponentType::PathTween: {
           auto* pt = static_cast<PathTween*>(c);
@@ -121,7 +122,7 @@ void Engine::holdScene(const std::vector<const GameObject*>& awake) {
   held_ = true;
   heldSince_ = time_;
   for (auto& o : objects_)
-    o->held_ = std::none_of(awake.begin(), awake.end(), [&](const GameObject* a) { return o->isWithin(a); });
+    o->setHeld(*this, std::none_of(awake.begin(), awake.end(), [&](const GameObject* a) { return o->isWithin(a); }));
   sequences_.hold([](const Behaviour& b) { return b.owner() && b.owner()->held(); });
   tweens_.hold();
 }
@@ -132,9 +133,9 @@ void Engine::releaseScene() {
   // What keeps absolute times (a delayed sound, a burst) moves on by the time it stood still.
   const double stood = time_ - heldSince_;
   for (auto& o : objects_) {
-    if (!o->held_) continue;
-    o->held_ = false;
-    for (auto& c : o->components_) {
+    if (!o->held()) continue;
+    o->setHeld(*this, false);
+    for (const auto& c : o->components()) {
       if (c->type() == ComponentType::Sound) static_cast<SoundSource&>(*c).shiftTime(stood);
       if (c->type() == ComponentType::Particles) static_cast<ParticleEffect&>(*c).shiftTime(stood);
     }
@@ -165,13 +166,10 @@ void Engine::endOfFrame() {
     auto removes = std::move(pendingRemove_);
     pendingRemove_.clear();
     for (auto& [obj, comp] : removes) {
-      auto& cs = obj->components_;
-      auto it = std::find_if(cs.begin(), cs.end(), [c = comp](const auto& p) { return p.get() == c; });
-      if (it == cs.end()) continue;
-      std::shared_ptr<Component> keep = *it;  // pending callbacks may still hold it
-      cs.erase(it);
+      std::shared_ptr<Component> keep = obj->takeComponent(*this, *comp);  // pending callbacks may still hold it
+      if (!keep) continue;
       if (auto* b = dynamic_cast<Behaviour*>(keep.get())) sequences_.stopAll(*b);
-      keep->onDetach();
+      keep->detach(*this);
     }
     auto destroys = std::move(pendingDestroy_);
     pendingDestroy_.clear();
@@ -202,34 +200,31 @@ void Engine::endOfFrame() {
 void Engine::destroyNow(GameObject& obj, std::unordered_set<const GameObject*>& dying) {
   if (dying.count(&obj)) return;
   dying.insert(&obj);
-  for (GameObject* child : std::vector<GameObject*>(obj.transform_.children_)) destroyNow(*child, dying);
-  if (GameObject* p = obj.transform_.parent_) {
-    auto& sib = p->transform_.children_;
-    if (!dying.count(p)) sib.erase(std::remove(sib.begin(), sib.end(), &obj), sib.end());
-  }
-  obj.destroyed_ = true;
-  for (auto& c : obj.components_) {
+  for (GameObject* child : std::vector<GameObject*>(obj.transform().children())) destroyNow(*child, dying);
+  if (GameObject* p = obj.transform().parent(); p && !dying.count(p)) p->transform().forgetChild(*this, &obj);
+  obj.markDestroyed(*this);
+  for (const auto& c : obj.components()) {
     if (auto* b = dynamic_cast<Behaviour*>(c.get())) sequences_.stopAll(*b);
-    c->onDetach();
+    c->detach(*this);
     // A removed behaviour kept alive by a callback must not reach a freed object.
-    c->owner_ = nullptr;
+    c->forgetOwner(*this);
   }
 }
 
 void Engine::destroy(GameObject& obj) {
-  if (obj.destroyed_) return;
+  if (obj.destroyed()) return;
   pendingDestroy_.push_back(&obj);
 }
 
 void Engine::keepAlive(GameObject& obj) {
   GameObject* root = &obj;
-  while (root->transform_.parent_) root = root->transform_.parent_;
+  while (root->transform().parent()) root = root->transform().parent();
   std::vector<GameObject*> stack{root};
   while (!stack.empty()) {
     GameObject* o = stack.back();
     stack.pop_back();
-    o->keptAlive_ = true;
-    for (GameObject* c : o->transform_.children_) stack.push_back(c);
+    o->markKeptAlive(*this);
+    for (GameObject* c : o->transform().children()) stack.push_back(c);
   }
 }
 

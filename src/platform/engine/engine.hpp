@@ -99,8 +99,9 @@ class StateBinding {
 };
 
 /// The engine: the current scene's objects, the kept-alive set, the frame, and the services.
-/// Objects, components, tweens, sequences and physics reach it only as their Frame.
-class Engine final : public Frame {
+/// Objects, components, tweens, sequences and physics reach it only as their Frame. It is
+/// the object store, so it holds the store's key (handed in as itself).
+class Engine final : public Frame, private StoreKey {
  public:
   struct Services {
     LogSink* log = nullptr;
@@ -323,6 +324,12 @@ class Engine final : public Frame {
   bool held_ = false;
   double heldSince_ = 0;
   std::vector<ObjectRef> modals_;  // bottom first
+};
+
+/// Game code's engine(): the frame its components and objects run in is this engine.
+template <>
+struct FrameHost<> {
+  using type = Engine;
 };
 
 }  // namespace snack

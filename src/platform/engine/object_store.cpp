@@ -7,14 +7,14 @@ namespace snack {
 
 std::shared_ptr<GameObject> Engine::makeObject(const std::string& name) {
   auto o = std::make_shared<GameObject>(*this, name, nextSerial_++);
-  o->self_ = o;
+  o->setHandle(*this, o);
   objects_.push_back(o);
   return o;
 }
 
 GameObject& Engine::create(const std::string& name, GameObject* parent) {
   auto o = makeObject(name);
-  if (parent) o->transform_.setParent(parent, false);
+  if (parent) o->transform().setParent(parent, false);
   return *o;
 }
 
@@ -39,12 +39,13 @@ GameObject& Engine::instantiate(const ObjectSpec& spec, GameObject* parent) {
 
 GameObject& Engine::build(const ObjectSpec& spec, GameObject* parent) {
   auto o = makeObject(spec.name);
-  o->tag_ = spec.tag;
-  o->active_ = spec.active;
-  if (parent) o->transform_.setParent(parent, false);
-  o->transform_.localPos_ = spec.pos;
-  o->transform_.localRot_ = spec.rot;
-  o->transform_.localScale_ = spec.scale;
+  o->setTag(spec.tag);
+  o->setActive(spec.active);
+  Transform& t = o->transform();
+  if (parent) t.setParent(parent, false);
+  t.setLocalPosition(spec.pos);
+  t.setLocalEuler(spec.rot);
+  t.setLocalScale(spec.scale);
   for (auto& proto : spec.components) o->attach(proto->clone());
   for (auto& child : spec.children) build(child, o.get());
   return *o;
@@ -52,21 +53,22 @@ GameObject& Engine::build(const ObjectSpec& spec, GameObject* parent) {
 
 GameObject& Engine::clone(GameObject& original, std::optional<Vec3> position) {
   auto copyTree = [&](auto& self, GameObject& src, GameObject* parent) -> GameObject& {
-    auto o = makeObject(src.name_);
-    o->tag_ = src.tag_;
-    o->active_ = src.active_;
-    if (parent) o->transform_.setParent(parent, false);
-    o->transform_.localPos_ = src.transform_.localPos_;
-    o->transform_.localRot_ = src.transform_.localRot_;
-    o->transform_.localScale_ = src.transform_.localScale_;
-    for (auto& c : src.components_)
-      if (!c->removed_) o->attach(c->clone());
-    for (GameObject* ch : src.transform_.children_) self(self, *ch, o.get());
+    auto o = makeObject(src.name());
+    o->setTag(src.tag());
+    o->setActive(src.activeSelf());
+    Transform& t = o->transform();
+    if (parent) t.setParent(parent, false);
+    t.setLocalPosition(src.transform().localPosition());
+    t.setLocalEuler(src.transform().localEuler());
+    t.setLocalScale(src.transform().localScale());
+    for (const auto& c : src.components())
+      if (!c->removed()) o->attach(c->clone());
+    for (GameObject* ch : src.transform().children()) self(self, *ch, o.get());
     return *o;
   };
-  GameObject& root = copyTree(copyTree, original, original.transform_.parent_);
-  root.name_ = original.name_ + " (Clone)";
-  if (position) root.transform_.setPosition(*position);
+  GameObject& root = copyTree(copyTree, original, original.transform().parent());
+  root.setName(original.name() + " (Clone)");
+  if (position) root.transform().setPosition(*position);
   return root;
 }
 
@@ -74,7 +76,7 @@ GameObject* Engine::tryFind(const std::string& name) const {
   // The current scene's objects come before the kept-alive ones.
   for (int pass = 0; pass < 2; ++pass)
     for (auto& o : objects_)
-      if (o->keptAlive_ == (pass == 1) && !o->destroyed_ && o->name_ == name && o->activeInHierarchy())
+      if (o->keptAlive() == (pass == 1) && !o->destroyed() && o->name() == name && o->activeInHierarchy())
         return o.get();
   return nullptr;
 }
@@ -82,7 +84,7 @@ GameObject* Engine::tryFind(const std::string& name) const {
 GameObject* Engine::tryFindAny(const std::string& name) const {
   for (int pass = 0; pass < 2; ++pass)
     for (auto& o : objects_)
-      if (o->keptAlive_ == (pass == 1) && !o->destroyed_ && o->name_ == name) return o.get();
+      if (o->keptAlive() == (pass == 1) && !o->destroyed() && o->name() == name) return o.get();
   return nullptr;
 }
 
@@ -95,7 +97,7 @@ std::vector<GameObject*> Engine::objects() const {
   std::vector<GameObject*> out;
   out.reserve(objects_.size());
   for (auto& o : objects_)
-    if (!o->destroyed_) out.push_back(o.get());
+    if (!o->destroyed()) out.push_back(o.get());
   return out;
 }
 
@@ -107,7 +109,7 @@ std::shared_ptr<Behaviour> Engine::attach(GameObject& obj, const std::string& ty
 }
 
 Behaviour& Engine::behaviourOf(GameObject& obj, const std::string& typeName) const {
-  for (auto& c : obj.components_)
+  for (const auto& c : obj.components())
     if (auto* b = dynamic_cast<Behaviour*>(c.get()))
       if (b->typeName() == typeName) return *b;
   throw MissingObject("object \"" + obj.name() + "\" has no " + typeName);
@@ -116,8 +118,8 @@ Behaviour& Engine::behaviourOf(GameObject& obj, const std::string& typeName) con
 Behaviour& Engine::findBehaviour(const std::string& typeName) const {
   for (int pass = 0; pass < 2; ++pass)
     for (auto& o : objects_) {
-      if (o->keptAlive_ != (pass == 1) || o->destroyed_ || !o->activeInHierarchy()) continue;
-      for (auto& c : o->components_)
+      if (o->keptAlive() != (pass == 1) || o->destroyed() || !o->activeInHierarchy()) continue;
+      for (const auto& c : o->components())
         if (auto* b = dynamic_cast<Behaviour*>(c.get()))
           if (b->typeName() == typeName && !b->removed()) return *b;
     }

@@ -74,7 +74,7 @@ void Engine::dispatchInput() {
     // drag and release reach no one either.
     if (GameObject* hit = camera_.inFrame(input_.pointer) ? nullptr : hitTest(world)) {
       pressTarget_ = hit;
-      for (auto& c : hit->components_)
+      for (const auto& c : hit->components())
         if (auto b = std::dynamic_pointer_cast<Behaviour>(c))
           if (!b->removed()) pressBehaviours_.push_back(b);
       deliver(&Behaviour::press);
@@ -155,8 +155,8 @@ GameObject* Engine::hitTest(Vec3 world) const {
   GameObject* best = nullptr;
   DrawRank bestRank;
   for (auto& o : objects_) {
-    if (o->destroyed_ || !o->activeInHierarchy()) continue;
-    if (panel ? !o->isWithin(panel) : o->held_) continue;
+    if (o->destroyed() || !o->activeInHierarchy()) continue;
+    if (panel ? !o->isWithin(panel) : o->held()) continue;
     auto* col = o->tryGet<BoxCollider>();
     if (!col || col->removed() || !col->contains(world)) continue;
     const DrawRank rank = touchRank(*o);

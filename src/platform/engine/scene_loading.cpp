@@ -66,7 +66,7 @@ void Engine::load(std::shared_ptr<const SceneData> scene) {
 void Engine::clearScene() {
   std::unordered_set<const GameObject*> dying;
   for (auto& o : objects_)
-    if (!o->keptAlive_ && !o->destroyed_) destroyNow(*o, dying);
+    if (!o->keptAlive() && !o->destroyed()) destroyNow(*o, dying);
   tweens_.dropTargets(dying);
   std::erase_if(objects_, [&](const auto& o) { return dying.count(o.get()) != 0; });
   pendingDestroy_.clear();
@@ -84,12 +84,12 @@ void Engine::resolveRefs(const std::vector<GameObject*>& roots) {
   byName.reserve(objects_.size());
   for (int pass = 0; pass < 2; ++pass)
     for (auto& o : objects_)
-      if (o->keptAlive_ == (pass == 1) && !o->destroyed_) byName.try_emplace(o->name_, o.get());
+      if (o->keptAlive() == (pass == 1) && !o->destroyed()) byName.try_emplace(o->name(), o.get());
   std::vector<GameObject*> stack(roots.rbegin(), roots.rend());
   while (!stack.empty()) {
     GameObject* o = stack.back();
     stack.pop_back();
-    for (auto& c : o->components_) {
+    for (const auto& c : o->components()) {
       auto* b = dynamic_cast<Behaviour*>(c.get());
       if (!b) continue;
       const BehaviourType* t = registry_.find(b->typeName());
@@ -101,7 +101,7 @@ void Engine::resolveRefs(const std::vector<GameObject*>& roots) {
           f.ref = it == byName.end() ? nullptr : it->second;
         });
     }
-    for (GameObject* ch : o->transform_.children_) stack.push_back(ch);
+    for (GameObject* ch : o->transform().children()) stack.push_back(ch);
   }
 }
 
