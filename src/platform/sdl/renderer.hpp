@@ -68,7 +68,7 @@ class Renderer {
   std::size_t spriteBytes() const { return sprites_.bytes(); }
   std::size_t textBytes() const { return texts_.bytes(); }
   std::size_t turnedBytes() const { return turned_.bytes(); }
-  /// What the caches hold now: "sprite textures 30.1 MiB (42), texts 0.4 MiB, ...".
+  /// What the caches hold now: "sprite textures 30.1 MiB (largest: bg 1080x1920, ...), texts ...".
   std::string memoryReport() const;
 
   /// Whether a frame draws again only the places where something changed since the last one
@@ -109,8 +109,8 @@ class Renderer {
   static constexpr std::uint64_t kIdleFrames = TextureHost::kIdleFrames;
   /// How often (in frames) sizes a sprite has moved on from are looked for.
   static constexpr std::uint64_t kStaleCheckFrames = 30;
-  /// A scene's sprites and texts at 1080 x 1920 take 20-30 MiB; the next one's prepared art
-  /// comes on top while the loading screen shows.
+  /// Room for a scene's sprites and texts on a phone's screen and the next scene's prepared
+  /// art beside them while the loading screen shows; idle art goes past it.
   static constexpr std::size_t kCacheBudgetBytes = 48u << 20;
   static constexpr int kSteadyFrames = SpriteCache::kSteadyFrames;
   static constexpr int kExactPerFrame = SpriteCache::kExactPerFrame;

@@ -406,7 +406,7 @@ const Texture* SpriteCache::store(Sprite& st, Raster raster, int bucket, std::pa
   const auto rows = raster.rows;
   const bool opaque = rows.first == 0 && rows.second == surf->h;
   const int w = surf->w, h = surf->h;
-  TextureHandle tex = raster.argb ? takeTexture(host_.r, std::move(raster.surface), true) : makeTexture(host_.r, surf);
+  TextureHandle tex = raster.argb ? textureInTargetLayout(host_.r, surf) : makeTexture(host_.r, surf);
   raster.surface.reset();
   if (!tex) return nullptr;
   if (replaces && exact.first > 0) {

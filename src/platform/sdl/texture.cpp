@@ -3,13 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace snack {
 
@@ -54,69 +47,18 @@ bool toTargetLayout(SDL_Surface* s) {
   return true;
 }
 
-namespace {
-
-// Copies bands of this many rows at once; the pages of the rows copied go back as it goes.
-constexpr int kBandRows = 64;
-
-// Pages wholly inside [from, to) of memory this process owns and no longer reads: given back
-// to the system (they would read as zeros). Only the pixels' interior, never the allocator's
-// words around them.
-void releasePages(const Uint8* from, const Uint8* to) {
-#if defined(__linux__)
-  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
-  const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(to) / page * page;
-  if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
-#else
-  (void)from;
-  (void)to;
-#endif
-}
-
-// Rows of `s` copied into the software renderer's texture pixels, which SDL has just filled
-// with zeros: those pages are given back first (they read as zeros all the same) and each band
-// of `s` once copied, so the process holds little more than one of the two at any time.
-bool copyUsingUp(SDL_Texture* t, SDL_Surface* s) {
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
-  auto* dst = static_cast<Uint8*>(pixels);
-  releasePages(dst, dst + static_cast<std::ptrdiff_t>(s->h) * pitch);
-  const auto rowBytes = static_cast<std::size_t>(s->w) * 4;
-  for (int y = 0; y < s->h; y += kBandRows) {
-    const int rows = std::min(kBandRows, s->h - y);
-    const auto* src = static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
-    for (int r = 0; r < rows; ++r)
-      std::memcpy(dst + static_cast<std::ptrdiff_t>(y + r) * pitch, src + static_cast<std::ptrdiff_t>(r) * s->pitch, rowBytes);
-    releasePages(src, src + static_cast<std::ptrdiff_t>(rows) * s->pitch);
-  }
-  SDL_UnlockTexture(t);
-  return true;
-}
-
-TextureHandle textureInTargetLayout(SDL_Renderer* r, SDL_Surface* s, bool usedUp) {
-  // Pixels SDL owns may be given back as they are copied; a surface over someone else's may
-  // not. Only the software renderer's textures are plain memory of this process.
-  SDL_RendererInfo info{};
-  const bool release = usedUp && !(s->flags & SDL_PREALLOC) && SDL_GetRendererInfo(r, &info) == 0 &&
-                       (info.flags & SDL_RENDERER_SOFTWARE);
-  TextureHandle t{SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888,
-                                    release ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, s->w, s->h)};
+TextureHandle textureInTargetLayout(SDL_Renderer* r, SDL_Surface* s) {
+  TextureHandle t{SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s->w, s->h)};
   if (!t) return t;
-  if (!(release && copyUsingUp(t.get(), s)) && SDL_UpdateTexture(t.get(), nullptr, s->pixels, s->pitch) != 0)
-    return {};
+  if (SDL_UpdateTexture(t.get(), nullptr, s->pixels, s->pitch) != 0) return {};
   SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeLinear);
   return t;
 }
 
-}  // namespace
-
-TextureHandle takeTexture(SDL_Renderer* r, SurfaceHandle s, bool inTargetLayout) {
-  if (!s) return {};
-  if (!inTargetLayout && !toTargetLayout(s.get())) return makeTexture(r, s.get());
-  return textureInTargetLayout(r, s.get(), true);
+TextureHandle takeTexture(SDL_Renderer* r, SurfaceHandle s) {
+  if (!toTargetLayout(s.get())) return makeTexture(r, s.get());
+  return textureInTargetLayout(r, s.get());
 }
 
 // Art without a single see-through pixel is copied without blending, which is several times

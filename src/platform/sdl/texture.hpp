@@ -50,7 +50,9 @@ struct DrawStats {
   int turned = 0;           // turned sprites drawn turned into a texture, then copied upright
   int turnedMade = 0;       // textures made this frame to keep a turned sprite at its angle
   int turnedKept = 0;       // textures kept drawn turned, once the frame is done
-  int redrawnPlaces = 0;    // over last frame's picture, only these places drawn again (0: the whole stage)
+  int layerItems = 0;       // items copied from the layer of the still bottom of the stack
+  int layerMade = 0;        // the layer composed anew this frame
+  int redrawnPlaces = 0;    // over the layer, only these places drawn again (0: the whole stage)
   double redrawnPixels = 0;  // and their area
   int resampled = 0;        // sprites and texts drawn resampled (not at their texture's own size)
   double spritePixels = 0;  // area of the sprites drawn: the overdraw the frame pays for
@@ -82,15 +84,15 @@ struct TextureHost {
 /// when SDL cannot make one.
 TextureHandle makeTexture(SDL_Renderer* r, SDL_Surface* s);
 
-/// The same, made from a surface it uses up: art in the rasteriser's RGBA layout is turned
-/// into the target's layout in place (unless `inTargetLayout` says it is already), and the
-/// surface's pages go back to the system as its rows are copied, so a large picture and its
-/// texture are never held whole together.
-TextureHandle takeTexture(SDL_Renderer* r, SurfaceHandle s, bool inTargetLayout = false);
+/// The same, made from a surface it may reuse: art in the rasteriser's RGBA layout is turned
+/// into the target's layout in place, so no full-size copy is made on the way.
+TextureHandle takeTexture(SDL_Renderer* r, SurfaceHandle s);
 
 /// Turns an RGBA32 surface's pixels into the target's layout (the words 0xAARRGGBB) in place;
 /// its format tag stays. Any thread. False, untouched, for any other surface.
 bool toTargetLayout(SDL_Surface* s);
+/// A texture of pixels already in the target's layout.
+TextureHandle textureInTargetLayout(SDL_Renderer* r, SDL_Surface* s);
 
 /// The longest run of rows without a see-through pixel, [first, end).
 std::pair<int, int> opaqueRows(SDL_Surface* s);
