@@ -15,6 +15,7 @@
 #include "shell/game_manager.hpp"
 #include "platform/sdl/adcard.hpp"
 #include "platform/sdl/audio.hpp"
+#include "platform/sdl/gl_probe.hpp"
 #include "platform/sdl/renderer.hpp"
 #include "platform/sdl/screenshot.hpp"
 #include "platform/sdl/system.hpp"
@@ -263,6 +264,8 @@ std::optional<int> WindowGame::init() {
 #endif
     std::filesystem::path dataDir = o.dataDir ? *o.dataDir : prefsFolder();
     if (dataDir.empty()) dataDir = defaultDataDir();
+    // The GL question's answer is kept beside the stored integers: asked once a machine.
+    config.glProbeCache = dataDir / kGlProbeFile;
     g.window = std::make_unique<Window>(config);
     g.renderer = std::make_unique<Renderer>(g.window->renderer(), g.setup.assets, g.setup.settings);
     auto warn = [&g](const std::string& m) { g.run.warn(m); };

@@ -8,6 +8,9 @@
 
 namespace snack {
 
+/// The file in the data folder that keeps the answer.
+inline constexpr const char* kGlProbeFile = "gl-probe.txt";
+
 /// Asks in a child process, which opens its own connection to the display: call before this
 /// process opens it. Empty when the child cannot tell (no display, a display that does not
 /// answer within seconds).
