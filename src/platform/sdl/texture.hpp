@@ -50,9 +50,7 @@ struct DrawStats {
   int turned = 0;           // turned sprites drawn turned into a texture, then copied upright
   int turnedMade = 0;       // textures made this frame to keep a turned sprite at its angle
   int turnedKept = 0;       // textures kept drawn turned, once the frame is done
-  int layerItems = 0;       // items copied from the layer of the still bottom of the stack
-  int layerMade = 0;        // the layer composed anew this frame
-  int redrawnPlaces = 0;    // over the layer, only these places drawn again (0: the whole stage)
+  int redrawnPlaces = 0;    // over last frame's picture, only these places drawn again (0: the whole stage)
   double redrawnPixels = 0;  // and their area
   int resampled = 0;        // sprites and texts drawn resampled (not at their texture's own size)
   double spritePixels = 0;  // area of the sprites drawn: the overdraw the frame pays for
