@@ -225,6 +225,17 @@ struct WindowGame::Parts {
   std::string ended;
 };
 
+WindowConfig windowConfigFor(const Options& o, const std::filesystem::path& dataDir) {
+  WindowConfig config;
+  config.width = o.screenWidth;
+  config.height = o.screenHeight;
+#ifndef __EMSCRIPTEN__
+  config.fullscreen = o.fullscreen;
+#endif
+  config.glProbeCache = dataDir / kGlProbeFile;
+  return config;
+}
+
 WindowGame::WindowGame(const Options& options) : p_(std::make_unique<Parts>(options)) {}
 
 WindowGame::~WindowGame() = default;
@@ -256,17 +267,9 @@ std::optional<int> WindowGame::init() {
     return e.status;
   }
   try {
-    WindowConfig config;
-    config.width = o.screenWidth;
-    config.height = o.screenHeight;
-#ifndef __EMSCRIPTEN__
-    config.fullscreen = o.fullscreen;
-#endif
     std::filesystem::path dataDir = o.dataDir ? *o.dataDir : prefsFolder();
     if (dataDir.empty()) dataDir = defaultDataDir();
-    // The GL question's answer is kept beside the stored integers: asked once a machine.
-    config.glProbeCache = dataDir / kGlProbeFile;
-    g.window = std::make_unique<Window>(config);
+    g.window = std::make_unique<Window>(windowConfigFor(o, dataDir));
     g.renderer = std::make_unique<Renderer>(g.window->renderer(), g.setup.assets, g.setup.settings);
     auto warn = [&g](const std::string& m) { g.run.warn(m); };
 #ifdef __EMSCRIPTEN__

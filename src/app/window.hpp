@@ -8,6 +8,7 @@
 
 #include "app/options.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/sdl/window.hpp"
 
 namespace snack {
 
@@ -24,6 +25,10 @@ struct ShownFrame {
   double gameTime = 0;    // at the frame's end
   std::string opened;     // the scene this frame opened; empty when it went on with one
 };
+
+/// The window these options open, its answer to the GL question kept in `dataDir` (the
+/// folder of the stored integers), so a start asks it once a machine.
+WindowConfig windowConfigFor(const Options& options, const std::filesystem::path& dataDir);
 
 /// The game in a window or a page: one body, init / frame / quit, driven frame by frame by the
 /// desktop loop (runWindow) or by the browser's animation frame. Both get the same frame: the

@@ -131,5 +131,16 @@ TEST_F(WindowGameTest, AScriptNamingAnObjectThatIsNotThereEndsTheRunWithStatusTw
   EXPECT_EQ(err.rfind("snackcart: ", 0), 0u) << err;
 }
 
+TEST(WindowConfigFor, TheWindowKeepsItsGlAnswerInTheDataFolderAndOpensAtTheOptionsSize) {
+  // A start that loses the kept answer asks the GL question again before every first frame,
+  // which no frame-stepped test would see.
+  const Options o = parseOptions(std::vector<std::string>{"--screen", "1080x2340", "--fullscreen"});
+  const WindowConfig config = windowConfigFor(o, "/data/snackcart");
+  EXPECT_EQ(config.glProbeCache, fs::path("/data/snackcart") / "gl-probe.txt");
+  EXPECT_EQ(config.width, 1080);
+  EXPECT_EQ(config.height, 2340);
+  EXPECT_TRUE(config.fullscreen);
+}
+
 }  // namespace
 }  // namespace snack
