@@ -34,8 +34,8 @@ EM_JS(int, snack_storage_set, (const char* key, int value), {
 
 // The stored value (a set's `value` when `isSet`, else the item read, 0 when absent or not a
 // whole number) plus `delta`, held within the int range, written back in this one step: no
-// other script of the page's origin runs between the read and the write. 1 written (the
-// new value in *out), 0 storage refused.
+// other script of this page runs between the read and the write (another tab's write shows
+// here once the browser has passed it on). 1 written (the new value in *out), 0 storage refused.
 EM_JS(int, snack_storage_change, (const char* key, int isSet, int value, double delta, int* out), {
   try {
     const name = UTF8ToString(key);
