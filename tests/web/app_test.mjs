@@ -11,6 +11,7 @@ import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { fingerOn, framesOf, kStepTimeoutMs, watchConsole } from "./page_kit.mjs";
 
 const site = process.argv[2];
 if (!site) {
@@ -21,7 +22,6 @@ const here = dirname(fileURLToPath(import.meta.url));
 const server = process.env.SNACK_WEB_SERVE || join(here, "web_serve.py");
 
 const kMaxCompressedBytes = 2.5e6;
-const kStepTimeoutMs = 60000;
 const kScreen = { width: 390, height: 844 };
 
 const results = [];
@@ -57,24 +57,11 @@ function findChromium() {
 // One visit: a page, its console lines, waits on them and on game time, a touch tap in world units.
 async function visit(context, url) {
   const page = await context.newPage();
-  const lines = [];
-  page.on("console", (m) => lines.push(m.text()));
-  page.on("pageerror", (e) => lines.push(`pageerror: ${e.message}`));
-  const cdp = await context.newCDPSession(page);
-  async function line(re, what, from = 0) {
-    const deadline = Date.now() + kStepTimeoutMs;
-    for (;;) {
-      const i = lines.findIndex((l, k) => k >= from && re.test(l));
-      if (i >= 0) return i;
-      if (Date.now() > deadline) throw new Error(`no console line ${re} (${what}); last lines:\n  ${lines.slice(-12).join("\n  ")}`);
-      await page.waitForTimeout(20);
-    }
-  }
+  const console_ = watchConsole(page);
+  const lines = console_.lines;
+  const line = (re, what, from = 0) => console_.line(re, from, what);
   const gameTime = () => page.evaluate(() => window.snackStats.time);
-  const frames = (n) => page.evaluate((n) => new Promise((done) => {
-    const next = (k) => (k <= 0 ? done() : requestAnimationFrame(() => next(k - 1)));
-    next(n);
-  }), n);
+  const frames = framesOf(page);
   // World units to CSS pixels: the 9:16 design area as large as fits, the stage centred.
   function toScreen([x, y]) {
     const { width: w, height: h } = kScreen;
@@ -82,9 +69,7 @@ async function visit(context, url) {
     const vw = Math.min(w, Math.floor(7.6 * ppu + 1e-3)), vh = Math.min(h, Math.floor(13.4 * ppu + 1e-3));
     return { x: Math.floor((w - vw) / 2) + vw / 2 + x * ppu, y: Math.floor((h - vh) / 2) + vh / 2 - y * ppu };
   }
-  const touch = (type, p) => cdp.send("Input.dispatchTouchEvent", {
-    type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [],
-  });
+  const touch = await fingerOn(context, page);
   async function drag(from, to, seconds) {
     const a = toScreen(from), b = toScreen(to);
     await touch("touchStart", a);

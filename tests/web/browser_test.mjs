@@ -16,6 +16,7 @@ import { readFileSync, readdirSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
 import { chromium } from "playwright-core";
+import { fingerOn, framesOf, kStepTimeoutMs, watchConsole, withArguments } from "./page_kit.mjs";
 
 const args = process.argv.slice(2);
 const site = args[0];
@@ -43,8 +44,6 @@ const kMaxStallMs = 50;
 const kPlayTimeoutMs = 20 * 60 * 1000;
 // A phone held upright.
 const kScreen = { width: 390, height: 844 };
-// Generous: a CI machine has two cores and draws WebGL in software.
-const kStepTimeoutMs = 60000;
 
 // Where the objects stand at rest (assets/scenes/MainMenu.json, Scene1.json), world units.
 const at = {
@@ -142,26 +141,10 @@ function downloadBytes(dir) {
 // A page of the game in `context`, its console lines, and a finger's ways with it.
 async function driveGame(context) {
   const page = await context.newPage();
-  const lines = [];
-  page.on("console", (m) => {
-    lines.push(m.text());
-    if (process.env.SNACK_WEB_VERBOSE) console.log(`  console: ${m.text()}`);
-  });
-  page.on("pageerror", (e) => lines.push(`pageerror: ${e.message}`));
+  const { lines, line } = watchConsole(page, !!process.env.SNACK_WEB_VERBOSE);
   if (process.env.SNACK_WEB_VERBOSE) {
     page.on("framenavigated", (f) => console.log(`  navigated: ${f.url()}`));
     page.on("requestfailed", (r) => console.log(`  request failed: ${r.url()} ${r.failure()?.errorText}`));
-  }
-  const cdp = await context.newCDPSession(page);
-  // Waits for a console line matching `re` among those from index `from` on.
-  async function line(re, from, what, timeout = kStepTimeoutMs) {
-    const deadline = Date.now() + timeout;
-    for (;;) {
-      const i = lines.findIndex((l, k) => k >= from && re.test(l));
-      if (i >= 0) return i;
-      if (Date.now() > deadline) throw new Error(`no console line ${re} (${what}); last lines:\n  ${lines.slice(-15).join("\n  ")}`);
-      await page.waitForTimeout(20);
-    }
   }
   const gameTime = () => page.evaluate(() => window.snackStats.time);
   // Lets the game run `seconds` of its own time (frames, not the wall clock, decide).
@@ -169,13 +152,8 @@ async function driveGame(context) {
     const until = (await gameTime()) + seconds;
     await page.waitForFunction((t) => window.snackStats.time >= t, until, { timeout: kStepTimeoutMs, polling: "raf" });
   }
-  const frames = (n) => page.evaluate((n) => new Promise((done) => {
-    const next = (k) => (k <= 0 ? done() : requestAnimationFrame(() => next(k - 1)));
-    next(n);
-  }), n);
-  const touch = (type, p) => cdp.send("Input.dispatchTouchEvent", {
-    type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [],
-  });
+  const frames = framesOf(page);
+  const touch = await fingerOn(context, page);
   async function tapAt(p) {
     await touch("touchStart", p);
     await frames(3);
@@ -199,19 +177,7 @@ async function playWhole(url, play) {
   });
   try {
     const context = await fast.newContext({ viewport: kScreen, deviceScaleFactor: scale, isMobile: true, hasTouch: true });
-    await context.addInitScript((play) => {
-      let module;
-      Object.defineProperty(window, "Module", {
-        configurable: true,
-        get: () => module,
-        set: (m) => {
-          module = m;
-          if (!m || typeof m !== "object") return;
-          m.arguments = ["--script", "/whole.play", "--seed", "1", "--stats"];
-          m.preRun = [() => m.FS_createDataFile("/", "whole.play", play, true, false)];
-        },
-      });
-    }, play);
+    await withArguments(context, ["--script", "/whole.play", "--seed", "1", "--stats"], { "whole.play": play });
     const { page, lines, line } = await driveGame(context);
     const started = Date.now();
     await page.goto(url);
@@ -404,18 +370,7 @@ async function main() {
     // are one, as the storage offers no update across tabs.
     {
       const tabs = await browser.newContext({ viewport: kScreen, isMobile: true, hasTouch: true });
-      // The page has no command line: the test hands the module the arguments one would give.
-      await tabs.addInitScript(() => {
-        let module;
-        Object.defineProperty(window, "Module", {
-          configurable: true,
-          get: () => module,
-          set: (m) => {
-            module = m;
-            if (m && typeof m === "object") m.arguments = ["--scene", "LastScene"];
-          },
-        });
-      });
+      await withArguments(tabs, ["--scene", "LastScene"]);
       const a = await driveGame(tabs), b = await driveGame(tabs);
       await a.page.goto(url);
       await a.line(/# load LastScene$/, 0, "the final screen in the first tab");
