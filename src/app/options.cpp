@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <tuple>
@@ -15,6 +14,7 @@
 #include "platform/core/errors.hpp"
 #include "platform/core/printable.hpp"
 #include "platform/services/services.hpp"
+#include "platform/sdl/system.hpp"
 
 namespace snack {
 
@@ -242,10 +242,7 @@ std::string RunStats::report() const {
     return 1000.0 * sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
   };
   // The kernel's high-water mark of resident memory: what the run needed at its worst.
-  long peakKiB = 0;
-  std::ifstream status("/proc/self/status");
-  for (std::string l; std::getline(status, l);)
-    if (l.rfind("VmHWM:", 0) == 0) peakKiB = std::strtol(l.c_str() + 6, nullptr, 10);
+  const long peakKiB = peakResidentKiB();
   char buf[200];
   std::snprintf(buf, sizeof buf, "stats: frames %zu, frame ms p50 %.2f p99 %.2f max %.2f, peak memory %.1f MiB\n",
                 sorted.size(), pct(50), pct(99), sorted.empty() ? 0.0 : 1000.0 * sorted.back(),

@@ -443,7 +443,7 @@ void Renderer::prepare(const SceneData& scene, const Engine& engine, bool firstP
       const float left = std::min({at[0].x, at[1].x, at[2].x, at[3].x}), right = std::max({at[0].x, at[1].x, at[2].x, at[3].x});
       const float top = std::min({at[0].y, at[1].y, at[2].y, at[3].y}), bottom = std::max({at[0].y, at[1].y, at[2].y, at[3].y});
       const bool parked = right <= 0 || bottom <= 0 || left >= 2 * halfW_ || top >= 2 * halfH_;
-      if ((hidden || parked || !s->visible()) && want.needW * want.needH > kHiddenShare * screen) continue;
+      if ((hidden || parked || !s->visible()) && want.needW * want.needH > screen / SpriteCache::kLargeShare) continue;
       wants.push_back(std::move(want));
     }
     for (const ObjectSpec& child : o.children) self(self, child, hidden);
@@ -487,11 +487,8 @@ bool Renderer::redrawChanged(Engine& engine, const SpriteRenderer* backdrop) {
   if (wholeNext_) return false;
   const std::size_t n = planned_.size(), before = previous_.size();
   dirty_.clear();
-  double area = 0;
   auto add = [&](Dirty d) {
-    if (d.x1 <= d.x0 || d.y1 <= d.y0) return;
-    dirty_.push_back(d);
-    area += static_cast<double>(d.x1 - d.x0) * (d.y1 - d.y0);
+    if (d.x1 > d.x0 && d.y1 > d.y0) dirty_.push_back(d);
   };
   auto box = [](const Planned& p) { return p.x1 > p.x0 && p.y1 > p.y0; };
   for (std::size_t i = 0; i < std::max(n, before); ++i) {
@@ -530,7 +527,7 @@ bool Renderer::redrawChanged(Engine& engine, const SpriteRenderer* backdrop) {
         changed = true;
       }
   }
-  area = 0;
+  double area = 0;
   for (const Dirty& d : dirty_) area += static_cast<double>(d.x1 - d.x0) * (d.y1 - d.y0);
   // Past a few places, or much of the stage, drawing it all is as cheap.
   const double stage = 4.0 * static_cast<double>(halfW_) * halfH_;

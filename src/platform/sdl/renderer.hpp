@@ -78,8 +78,6 @@ class Renderer {
   /// The places where something changed are drawn again alone, up to this many (and 40% of
   /// the stage); past that the whole stage is.
   static constexpr std::size_t kMaxDirty = 12;
-  /// Art a scene starts with hidden is prepared for it only up to this share of the screen.
-  static constexpr float kHiddenShare = 1.0f / 16;
   /// Upright art drawn within this share of its texture's size is copied at the texture's size.
   static constexpr float kSnapShare = 0.015f;
 

@@ -136,7 +136,7 @@ void SpriteCache::sceneChanged(bool keepArt, const std::unordered_set<std::strin
   if (!shown) return;
   // Kept art the new scene does not draw stays only when small: a kept backdrop beside the new
   // scene's own would hold two screenfuls (the loading screen makes it again when it comes back).
-  const std::size_t large = static_cast<std::size_t>(host_.targetW) * static_cast<std::size_t>(host_.targetH) * 4 / kLargeKeptShare;
+  const std::size_t large = static_cast<std::size_t>(host_.targetW) * static_cast<std::size_t>(host_.targetH) * 4 / kLargeShare;
   for (auto& [name, s] : sprites_) {
     if (shown->count(name)) continue;
     std::erase_if(s.entries, [&](Entry& e) {

@@ -48,7 +48,9 @@ class SpriteCache {
   /// Bytes of pixels prepared for the next scene a frame makes into textures (at least one
   /// picture); a scene's first frame takes in all that is ready.
   static constexpr std::size_t kIntakeBytes = 4u << 20;
-  static constexpr std::size_t kLargeKeptShare = 16;
+  /// Art over 1 / kLargeShare of the screen is large: held only while a scene draws it (or is
+  /// about to: prepared art of a scene's hidden items stays small).
+  static constexpr std::size_t kLargeShare = 16;
 
   /// Takes in the art rasterised ahead (see prepare) and starts the frame's counts.
   void beginFrame();
@@ -105,7 +107,7 @@ class SpriteCache {
   /// for it is dropped. With `keepArt`, what this scene draws is kept through the scenes
   /// after it (the loading screen, which comes back between every two scenes); only the
   /// budget drops it, and a scene that does not draw it drops its large textures (over
-  /// 1 / kLargeKeptShare of the screen).
+  /// 1 / kLargeShare of the screen).
   /// `shown`, when given, names every sprite the new scene's objects carry: the old scene's
   /// textures of other sprites go at once, before its first frame, so the two scenes' art is
   /// never held together.
