@@ -110,6 +110,17 @@ class SpriteCacheTest : public ::testing::Test {
     return false;
   }
 
+  /// The striped backdrop, whole and in its places, down column x of a 1080 x 1920 screen:
+  /// each stripe is 576 pixels high, the first starting 192 above the screen.
+  void expectStripesDownColumn(int x) {
+    for (const auto& [y, colour] : std::vector<std::pair<int, unsigned>>{
+             {0, 0xff0000ffu}, {370, 0xff0000ffu}, {400, 0x0000ffffu}, {940, 0x0000ffffu},
+             {980, 0x00ff00ffu}, {1520, 0x00ff00ffu}, {1552, 0x000000ffu}, {1919, 0x000000ffu}}) {
+      SCOPED_TRACE(y);
+      EXPECT_EQ(target_->pixel(x, y), colour);
+    }
+  }
+
   static fs::path dir_;
   std::string keptScene_;  // the scene whose art stays, as the window's loading screen
   bool dropAtLoad_ = false;  // as the window: the old scene's other art goes before the first frame
@@ -327,13 +338,7 @@ TEST_F(SpriteCacheTest, WithTheWorkerABackdropsFirstPictureIsDrawnInBandsInTheir
   ASSERT_TRUE(first);
   EXPECT_LT(first->first, 2304 / 3);  // a small picture, made at once
   EXPECT_GE(first->first * first->second, 96 * 1024);
-  // Each stripe is 576 pixels high, the first starting 192 above the screen.
-  for (const auto& [y, colour] : std::vector<std::pair<int, unsigned>>{
-           {0, 0xff0000ffu}, {370, 0xff0000ffu}, {400, 0x0000ffffu}, {940, 0x0000ffffu},
-           {980, 0x00ff00ffu}, {1520, 0x00ff00ffu}, {1552, 0x000000ffu}, {1919, 0x000000ffu}}) {
-    SCOPED_TRACE(y);
-    EXPECT_EQ(target_->pixel(540, y), colour);
-  }
+  expectStripesDownColumn(540);
 }
 
 TEST_F(SpriteCacheTest, ASceneOpenedStraightFromThisOneHasItsFirstPicturesReady) {
@@ -491,14 +496,7 @@ TEST_F(SpriteCacheTest, InSlicesTheNextScenesBackdropIsDrawnOverFramesInBandsInT
   engine_->loadSceneNow(next);
   EXPECT_EQ(draw(), 0);
   EXPECT_EQ(renderer().spriteTextureSize("stripes"), (std::pair{1080, 1920}));
-  // Each stripe is 576 pixels high, the first starting 192 above the screen (left of the
-  // black square in the middle).
-  for (const auto& [y, colour] : std::vector<std::pair<int, unsigned>>{
-           {0, 0xff0000ffu}, {370, 0xff0000ffu}, {400, 0x0000ffffu}, {940, 0x0000ffffu},
-           {980, 0x00ff00ffu}, {1520, 0x00ff00ffu}, {1552, 0x000000ffu}, {1919, 0x000000ffu}}) {
-    SCOPED_TRACE(y);
-    EXPECT_EQ(target_->pixel(100, y), colour);
-  }
+  expectStripesDownColumn(100);  // left of the black square in the middle
 }
 
 TEST_F(SpriteCacheTest, InSlicesArtShownFirstComesSmallThenSharpAndWaitingMakesAllAtOnce) {
