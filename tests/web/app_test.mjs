@@ -5,13 +5,13 @@
 // while the page is hidden, and the compressed download.
 //
 //   node app_test.mjs SITE_DIR
-import { spawn, execFileSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
-import { fingerOn, framesOf, kStepTimeoutMs, watchConsole } from "./page_kit.mjs";
+import { findChromium, fingerOn, framesOf, kStepTimeoutMs, watchConsole } from "./page_kit.mjs";
 
 const site = process.argv[2];
 if (!site) {
@@ -42,16 +42,6 @@ function serve(dir) {
     });
     s.on("exit", (code) => reject(new Error(`web_serve ended (${code}): ${out}`)));
   });
-}
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
-    try {
-      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
-    } catch {}
-  }
-  throw new Error("no chromium on PATH (install Debian's chromium, or set CHROMIUM)");
 }
 
 // One visit: a page, its console lines, waits on them and on game time, a touch tap in world units.

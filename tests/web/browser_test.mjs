@@ -11,12 +11,12 @@
 //   node browser_test.mjs SITE_DIR [--screenshot FILE] [--scale N] [--play FILE]
 // --scale: device pixels per CSS pixel (default 1; phones have 2 or 3).
 // Chromium is the one on PATH, or $CHROMIUM.
-import { spawn, execFileSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import { readFileSync, readdirSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
 import { chromium } from "playwright-core";
-import { fingerOn, framesOf, kStepTimeoutMs, watchConsole, withArguments } from "./page_kit.mjs";
+import { findChromium, fingerOn, framesOf, kStepTimeoutMs, watchConsole, withArguments } from "./page_kit.mjs";
 
 const args = process.argv.slice(2);
 const site = args[0];
@@ -103,16 +103,6 @@ function check(ok, what) {
   results.push({ ok, what });
   console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
   return ok;
-}
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
-    try {
-      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
-    } catch {}
-  }
-  throw new Error("no chromium on PATH (install Debian's chromium, or set CHROMIUM)");
 }
 
 // python3 -m http.server on a port the system picks, on this machine only.

@@ -1,5 +1,6 @@
 // What the browser test and the app test share: a page's console lines and waits on them,
 // its frames, a finger on it, and the command line a page of the game is started with.
+import { execFileSync } from "node:child_process";
 
 // Generous: a CI machine has two cores and draws WebGL in software.
 export const kStepTimeoutMs = 60000;
@@ -56,4 +57,15 @@ export function withArguments(context, args, files = {}) {
       },
     });
   }, [args, files]);
+}
+
+// Debian's Chromium (or $CHROMIUM).
+export function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
+    } catch {}
+  }
+  throw new Error("no chromium on PATH (install Debian's chromium, or set CHROMIUM)");
 }
