@@ -69,15 +69,32 @@ std::vector<TextRun> textRuns(std::string_view line, const FontProvides& provide
       i += u.length;
     }
   }
-  // Neutrals after a letter take its script; those before the first letter take that one's.
-  const auto first = std::find_if(chars.begin(), chars.end(), [](const Char& c) { return c.own.has_value(); });
-  TextScript script = first != chars.end() ? *first->own : TextScript::Latin;
-  for (Char& c : chars) {
-    if (c.own) script = *c.own;
-    c.script = script;
+  // A neutral goes with the character before it, else with the letter after it, in the first
+  // of their fonts that has it; else in the main font, or in any font that has it (a danda
+  // after a Latin word).
+  std::vector<std::optional<TextScript>> after(chars.size());
+  std::optional<TextScript> next;
+  for (std::size_t k = chars.size(); k-- > 0;) {
+    if (chars[k].own) next = chars[k].own;
+    after[k] = next;
   }
-  for (Char& c : chars)
-    if (c.script != TextScript::Latin && !provides(c.script, c.code)) c.script = TextScript::Latin;
+  for (std::size_t k = 0; k < chars.size(); ++k) {
+    Char& c = chars[k];
+    if (c.own) {
+      c.script = *c.own == TextScript::Latin || provides(*c.own, c.code) ? *c.own : TextScript::Latin;
+      continue;
+    }
+    const std::optional<TextScript> before = k > 0 ? std::optional(chars[k - 1].script) : std::nullopt;
+    c.script = TextScript::Latin;
+    const std::optional<TextScript> tries[] = {before, after[k], TextScript::Latin, TextScript::Devanagari,
+                                               TextScript::Bengali};
+    for (const auto& t : tries) {
+      if (t && provides(*t, c.code)) {
+        c.script = *t;
+        break;
+      }
+    }
+  }
 
   std::vector<TextRun> runs;
   for (std::size_t k = 0; k < chars.size(); ++k) {
@@ -91,14 +108,12 @@ std::vector<TextRun> textRuns(std::string_view line, const FontProvides& provide
 }
 
 bool onlyMainScript(std::string_view text) {
-  // Every letter with a font of its own is three bytes long, led by 0xE0 (U+0900..U+09FF)
+  // Every character of the Indic blocks is three bytes long, led by 0xE0 (U+0900..U+09FF)
   // or 0xEA (U+A8E0..U+A8FF).
   for (std::size_t i = text.find_first_of("\xE0\xEA"); i != std::string_view::npos;
        i = text.find_first_of("\xE0\xEA", i + 1)) {
-    const Utf8Char u = utf8At(text, i);
-    if (u.length != 0) {
-      if (const auto s = scriptOf(u.code); s && *s != TextScript::Latin) return false;
-    }
+    const char32_t c = utf8At(text, i).code;
+    if ((c >= 0x900 && c < 0xA00) || (c >= 0xA8E0 && c < 0xA900)) return false;
   }
   return true;
 }

@@ -34,15 +34,15 @@ struct TextRun {
 /// Whether a script's font draws a code point (false too when there is no such font).
 using FontProvides = std::function<bool(TextScript, char32_t)>;
 
-/// One line of text cut into runs. A character that goes with its neighbours takes the
-/// script of the letter before it, else of the one after it (Latin when there is none); one
-/// its run's font lacks, and a letter whose own font lacks it, goes to the main font (Latin)
-/// instead. Bytes that are no valid UTF-8 go to the main font, which draws them as one box
-/// each. Empty text: no runs.
+/// One line of text cut into runs. A character that goes with its neighbours goes with the
+/// character before it, else with the letter after it, in the first of their fonts that has it;
+/// else in the main font (Latin), or in any font that has it. A letter whose own font lacks
+/// it goes to the main font, and so do bytes that are no valid UTF-8 (drawn as a box each).
+/// Empty text: no runs.
 std::vector<TextRun> textRuns(std::string_view line, const FontProvides& provides);
 
-/// Whether the text has no letter of a script with a font of its own: the main font draws it
-/// all in one run. Cheap: most texts are found so by one scan for two byte values.
+/// Whether the text has no character of the scripts with fonts of their own: the main font
+/// draws it all in one run. Cheap: most texts are found so by one scan for two byte values.
 bool onlyMainScript(std::string_view text);
 
 }  // namespace snack
