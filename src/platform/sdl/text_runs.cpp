@@ -85,6 +85,10 @@ std::vector<TextRun> textRuns(std::string_view line, const FontProvides& provide
       continue;
     }
     const std::optional<TextScript> before = k > 0 ? std::optional(chars[k - 1].script) : std::nullopt;
+    if (c.code < 0x20) {  // a line break or a tab: the font library's to lay out, no font's to draw
+      c.script = before.value_or(after[k].value_or(TextScript::Latin));
+      continue;
+    }
     c.script = TextScript::Latin;
     const std::optional<TextScript> tries[] = {before, after[k], TextScript::Latin, TextScript::Devanagari,
                                                TextScript::Bengali};

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -48,6 +50,17 @@ TEST(TextRuns, WhatAFontLacksGoesToTheMainFont) {
   EXPECT_EQ(textRuns("नमस्ते!", provides), (std::vector<TextRun>{{0, 18, S::Devanagari}, {18, 19, S::Latin}}));
   EXPECT_EQ(textRuns("বাংলা", provides), (std::vector<TextRun>{{0, 15, S::Latin}}));
   EXPECT_EQ(textRuns("नमस्ते\u2026", provides), (std::vector<TextRun>{{0, 18, S::Devanagari}, {18, 21, S::Latin}}));
+}
+
+TEST(TextRuns, ALineBreakStaysInItsRunWithoutAskingAFont) {
+  // No font draws a line break: the font library lays it out.
+  std::vector<char32_t> asked;
+  auto provides = [&](TextScript, char32_t c) {
+    asked.push_back(c);
+    return c >= 0x20;
+  };
+  EXPECT_EQ(textRuns("क\nख", provides), (std::vector<TextRun>{{0, 7, S::Devanagari}}));
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), U'\n'), 0);
 }
 
 TEST(TextRuns, ANeutralTheMainFontLacksGoesToAFontThatHasIt) {
