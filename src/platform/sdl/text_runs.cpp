@@ -6,23 +6,19 @@
 
 namespace snack {
 
-const char* scriptName(TextScript s) {
-  switch (s) {
-    case TextScript::Devanagari: return "Devanagari";
-    case TextScript::Bengali: return "Bengali";
-    case TextScript::Latin: break;
-  }
-  return "Latin";
-}
+namespace {
 
-const char* scriptTag(TextScript s) {
-  switch (s) {
-    case TextScript::Devanagari: return "Deva";
-    case TextScript::Bengali: return "Beng";
-    case TextScript::Latin: break;
-  }
-  return "Latn";
-}
+struct ScriptNames {
+  const char* name;
+  const char* tag;
+};
+// In TextScript's order.
+constexpr ScriptNames kScriptNames[kTextScripts] = {{"Latin", "Latn"}, {"Devanagari", "Deva"}, {"Bengali", "Beng"}};
+
+}  // namespace
+
+const char* scriptName(TextScript s) { return kScriptNames[static_cast<std::size_t>(s)].name; }
+const char* scriptTag(TextScript s) { return kScriptNames[static_cast<std::size_t>(s)].tag; }
 
 std::optional<TextScript> scriptOf(char32_t c) {
   if (c < 0x80) {
