@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <optional>
@@ -293,6 +294,11 @@ std::optional<int> WindowGame::init() {
   services.browser = g.browser.get();
   services.audio = g.audio.get();
   g.engine = &g.run.start(g.setup, services);
+#ifdef __EMSCRIPTEN__
+  g.engine->setPreferredLanguages(browserLanguages());
+#else
+  g.engine->setPreferredLanguages(systemLanguages([](const char* name) { return std::getenv(name); }));
+#endif
   g.audio->setWarn([&g](const std::string& m) { g.run.warn(m); });  // a missing audio device is reported now, once
 
   // A new scene drops the art only the old one drew; new sizes of sprites the frame can

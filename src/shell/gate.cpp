@@ -8,15 +8,13 @@
 namespace snack {
 
 namespace {
-constexpr std::array<const char*, 10> kNumberWords = {"zero", "one", "two",   "three", "four",
-                                                      "five", "six", "seven", "eight", "nine"};
 // Products of two digits only: a one-digit answer would be a one-in-ten guess.
 constexpr int kSmallestProduct = 10;
 }  // namespace
 
-std::string Gate::question(int a, int b) {
-  return std::string("What is ") + kNumberWords.at(static_cast<std::size_t>(a)) + " times " +
-         kNumberWords.at(static_cast<std::size_t>(b)) + "?";
+std::string Gate::question(const Texts& texts, int a, int b) {
+  const std::string wa = texts.say("number." + std::to_string(a)), wb = texts.say("number." + std::to_string(b));
+  return texts.say("gate.question", {{"a", wa}, {"b", wb}});
 }
 
 void Gate::ask(Engine& e, std::function<void()> then) {
@@ -89,7 +87,7 @@ void Gate::ask() {
   const auto& [product, pairs] = kWays[static_cast<std::size_t>(r.range(0, static_cast<int>(kWays.size())))];
   const auto [a, b] = pairs[static_cast<std::size_t>(r.range(0, static_cast<int>(pairs.size())))];
   product_ = product;
-  text(kQuestion).setText(question(a, b));
+  text(kQuestion).setText(question(engine().texts(), a, b));
   layOutKeys();
   clear();
   showRest(false);

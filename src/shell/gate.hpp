@@ -8,7 +8,8 @@
 namespace snack {
 
 /// The grown-ups' gate: before the game opens anything outside itself, a grown-up types the
-/// product of a multiplication written out in words ("What is seven times two?") on a keypad.
+/// product of a multiplication written out in words, in the grown-up's language ("What is
+/// seven times two?", "सात गुणा दो कितना होता है?") on a keypad.
 /// Every product asked has two digits and the digits sit in new places at every question, so a
 /// child tapping the same places, the same key or at random almost never gets through; two
 /// wrong answers in a row and the gate rests for a while.
@@ -58,8 +59,9 @@ class Gate : public BehaviourOf<Gate> {
   bool resting() const;
   void update() override;
 
-  /// The multiplication's words: 2 to 9.
-  static std::string question(int a, int b);
+  /// The multiplication in the words of the language spoken ("What is seven times two?"):
+  /// 2 to 9.
+  static std::string question(const Texts& texts, int a, int b);
 
  private:
   void ask();

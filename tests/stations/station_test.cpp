@@ -416,7 +416,7 @@ TEST(SceneChecks, TheGameChecksEachStationSceneItLoads) {
   test::ScratchDir dir("station-checks");
   const std::filesystem::path assets = dir.path() / "assets";
   std::filesystem::create_directories(assets / "scenes");
-  for (const char* sub : {"sprites", "sounds"})
+  for (const char* sub : {"sprites", "sounds", "texts"})
     std::filesystem::create_directory_symlink(SNACK_SOURCE_DIR "/assets/" + std::string(sub), assets / sub);
   std::filesystem::copy(SNACK_SOURCE_DIR "/assets/scenes", assets / "scenes", std::filesystem::copy_options::recursive);
   json scene = shippedScene("Scene2");

@@ -29,6 +29,8 @@ Headless::Headless(std::function<void(BehaviourRegistry&)> extraTypes, AdMode ad
   services.browser = &browser_;
   services.ads = ads_.get();
   engine_ = std::make_unique<Engine>(registry_, assets_, services);
+  // The shipped tables; English spoken, as a headless run does with no language asked for.
+  engine_->setTexts(Texts::load(SNACK_SOURCE_DIR "/assets/texts"));
 }
 
 Headless::~Headless() = default;

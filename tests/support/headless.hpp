@@ -43,7 +43,7 @@ class Headless {
   explicit Headless(std::function<void(BehaviourRegistry&)> extraTypes = {}, AdMode ads = AdMode::Ready);
   ~Headless();
 
-  Engine& engine() { return *engine_; }
+  Engine& engine() const { return *engine_; }
   BehaviourRegistry& registry() { return registry_; }
   AssetCatalogue& assets() { return assets_; }
   MemoryStoredInts& prefs() { return prefs_; }

@@ -113,10 +113,12 @@ std::shared_ptr<Component> sound(const SceneReader& r, const Json& j, const std:
 }
 
 std::shared_ptr<Component> text(const SceneReader& r, const Json& j, const std::string& path) {
-  r.keys(j, path, {"text", "size", "color", "outline", "align", "order", "enabled"});
+  r.keys(j, path, {"text", "say", "width", "size", "color", "outline", "align", "order", "enabled"});
   auto t = std::make_shared<TextMesh>();
   std::string s;
   if (r.opt(j, "text", path, s)) t->setText(std::move(s));
+  r.opt(j, "say", path, t->say);
+  r.optNumber(j, "width", path, t->width, kTextWidth);
   r.optNumber(j, "size", path, t->size, kTextSize);
   r.optColor(j, "color", path, t->color);
   r.optColor(j, "outline", path, t->outline);
