@@ -5,6 +5,7 @@
 #include "app/registry.hpp"
 #include "platform/core/printable.hpp"
 #include "platform/scene/scene.hpp"
+#include "shell/volumes.hpp"
 
 namespace snack {
 
@@ -107,6 +108,8 @@ void startGame(const Options& o, GameSetup& s, Engine& engine) {
   engine.setTraceChannels(std::unordered_set<std::string>(o.trace.begin(), o.trace.end()));
   engine.random().seed(o.seed ? *o.seed : Random::entropy());
   engine.setStateBinding(&s.gameState);
+  // Before the first scene, so its first sound already plays at the grown-ups' volume.
+  applyVolumes(engine);
   for (const auto& [field, value] : o.set) {
     const std::string problem = s.gameState.set(field, value);
     if (!problem.empty()) throw SetupError(2, "--set: " + problem);
