@@ -17,7 +17,7 @@ class GameObject;
 class SequenceScheduler;
 
 /// The running frame as objects, components, behaviours, tweens, sequences and physics see
-/// it: game time, the frame number and time, asset facts, audio, the log, the handler guard,
+/// it: game time, the frame number and time, asset facts, the mixer, the log, the handler guard,
 /// deferred removal and the sequence scheduler. The engine layer holds the one
 /// implementation; what the per-frame loops read is plain data here, so they pay no virtual
 /// call.

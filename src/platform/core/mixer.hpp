@@ -30,6 +30,8 @@ class Mixer {
   float volume(SoundBus bus) const { return buses_[index(bus)]; }
   /// What the voice sounds at now: 0 when it is not sounding.
   float voiceVolume(std::uint64_t voice) const;
+  /// How many voices the account holds: those sounding, and ended ones not yet swept away.
+  std::size_t voicesKept() const { return voices_.size(); }
 
  private:
   struct Voice {

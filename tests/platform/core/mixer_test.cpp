@@ -95,5 +95,24 @@ TEST(Mixer, AVoiceLeavingWithItsSceneIsNoLongerTold) {
   EXPECT_FALSE(h.audio().volumeOf("mixer"));
 }
 
+// Buttons' taps and drops' boings are never stopped; each scene's are new voices. A long play
+// must not keep an entry for every one of them.
+TEST(Mixer, EndedVoicesDoNotPileUpInItsAccount) {
+  Headless h;
+  Mixer& mixer = h.engine().mixer();
+  mixer.play(1, "mixer", 1, true, SoundBus::Music);
+  std::size_t most = 0;
+  for (std::uint64_t voice = 2; voice < 2000; ++voice) {
+    mixer.play(voice, "pop", 1, false);  // 0.11 s
+    h.frame();
+    most = std::max(most, mixer.voicesKept());
+  }
+  EXPECT_LE(most, 64u);
+  EXPECT_FLOAT_EQ(mixer.voiceVolume(1), 1);  // the loop is kept throughout
+  mixer.setVolume(SoundBus::Music, 0.5f);
+  EXPECT_EQ(h.audio().calls.back().kind, Call::Kind::Volume);
+  EXPECT_EQ(h.audio().calls.back().voice, 1u);
+}
+
 }  // namespace
 }  // namespace snack
