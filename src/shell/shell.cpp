@@ -7,6 +7,7 @@
 #include "shell/last_scene.hpp"
 #include "shell/main_menu.hpp"
 #include "shell/overlays.hpp"
+#include "shell/rest.hpp"
 #include "shell/scale_trigger.hpp"
 
 namespace snack {
@@ -27,6 +28,7 @@ void registerShell(BehaviourRegistry& registry, const SceneRoutes& routes) {
   registry.add<loading_br>("loading_br", [all] { return std::make_shared<loading_br>(all); });
   registerLastScene(registry);
   registerGate(registry);
+  registerRest(registry);
   registerCallOnStart(registry);
   registerOverlays(registry);
   registerAmbient(registry);
