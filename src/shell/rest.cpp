@@ -44,6 +44,12 @@ bool RestScene::instead(Engine& e, const std::string& target) {
   return opened;
 }
 
+std::string RestScene::afterLoading(Engine& e) {
+  const std::optional<std::string>& target = GameManager::Instance().Scene_name;
+  if (!target) return kPlayHome;
+  return PlayTime::reached(e) ? kScene : *target;
+}
+
 void RestScene::start() {
   Engine& e = engine();
   e.log("time to rest");

@@ -44,6 +44,10 @@ class RestScene : public BehaviourOf<RestScene> {
   /// Opens the rest in place of `target` when the play time has reached the limit (the
   /// loading screen asks, on its way to `target`). Returns whether it did.
   static bool instead(Engine& e, const std::string& target);
+  /// The scene the loading screen is to open, as far as the play time decides now: the rest
+  /// once it is up, else the scene named in the game state (the main menu when none is). The
+  /// window makes its art ready while the bar fills.
+  static std::string afterLoading(Engine& e);
 
   void start() override;
   void update() override;

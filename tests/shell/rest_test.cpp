@@ -234,6 +234,22 @@ TEST_F(RestTest, EachStoredLimitRestsAfterItsMinutesOrNever) {
   }
 }
 
+// The window makes ready the art of what the loading screen opens: the rest, once it is due.
+TEST_F(RestTest, WhileTheBarFillsTheSceneItOpensTurnsToTheRestAsTheTimeRunsOut) {
+  limit(1);
+  EXPECT_EQ(RestScene::afterLoading(e), "MainMenu");  // nothing routed yet: the game's first screen
+  h.loadScene("MainMenu");
+  playUntil(kMinute - 2);
+  GameManager::Instance().Scene_name = "Scene3";
+  h.loadScene("Loading1");
+  playUntil(kMinute - 1);
+  EXPECT_EQ(RestScene::afterLoading(e), "Scene3");
+  playUntil(kMinute);
+  EXPECT_EQ(RestScene::afterLoading(e), RestScene::kScene);
+  ASSERT_EQ(e.sceneName(), "Loading1");
+  EXPECT_EQ(arrival("Loading1"), RestScene::kScene);
+}
+
 // --- cut-down builds --------------------------------------------------------------------------
 
 SceneCatalogue catalogueOf(Headless& h, std::initializer_list<std::pair<const char*, const char*>> scenes) {
