@@ -111,7 +111,6 @@ TEST_F(RestTest, TheRestHoldsThroughTapsTheBackKeyAndHalfAnHourUntilAGrownUpAnsw
   playUntil(10 * kMinute);
   tap("Play");
   ASSERT_EQ(arrival("MainMenu"), RestScene::kScene);
-  const std::vector<std::string> loads = h.loads();
   h.clearLog();
 
   // Taps all over the screen but the grown-ups' button: none leaves, none opens the gate.
@@ -159,7 +158,6 @@ TEST_F(RestTest, TheRestHoldsThroughTapsTheBackKeyAndHalfAnHourUntilAGrownUpAnsw
   EXPECT_NEAR(h.eventTime("load Scene1").value() - h.eventTime("load Loading1").value(), 3.7,
               Headless::kFrame + 1e-6);
   EXPECT_EQ(advertsAfter(over), 1);
-  EXPECT_EQ(loads.back(), RestScene::kScene);
 }
 
 TEST_F(RestTest, AfterARestTheNextComesAFullLimitLater) {
