@@ -5,6 +5,8 @@
 #include "app/registry.hpp"
 #include "platform/core/printable.hpp"
 #include "platform/scene/scene.hpp"
+#include "shell/language.hpp"
+#include "shell/volumes.hpp"
 
 namespace snack {
 
@@ -62,6 +64,12 @@ void prepareGame(const Options& o, GameSetup& s, SceneChecks checks) {
   } catch (const std::exception& e) {
     throw SetupError(2, std::string("--setting: ") + e.what());
   }
+  // The words grown-ups read: a missing or broken table stops the game like a broken scene.
+  try {
+    s.texts = Texts::load(s.assetDir / "texts");
+  } catch (const std::exception& e) {
+    throw SetupError(1, e.what());
+  }
 }
 
 RunEngine::RunEngine(const Options& o)
@@ -107,6 +115,10 @@ void startGame(const Options& o, GameSetup& s, Engine& engine) {
   engine.setTraceChannels(std::unordered_set<std::string>(o.trace.begin(), o.trace.end()));
   engine.random().seed(o.seed ? *o.seed : Random::entropy());
   engine.setStateBinding(&s.gameState);
+  engine.setTexts(s.texts);
+  speakChosenLanguage(engine);
+  // Before the first scene, so its first sound already plays at the grown-ups' volume.
+  applyVolumes(engine);
   for (const auto& [field, value] : o.set) {
     const std::string problem = s.gameState.set(field, value);
     if (!problem.empty()) throw SetupError(2, "--set: " + problem);

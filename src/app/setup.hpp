@@ -28,6 +28,7 @@ struct GameSetup {
   BehaviourRegistry registry;
   SceneCatalogue catalogue;
   Settings settings;
+  Texts texts;
   GameStateBinding gameState;
 };
 

@@ -8,15 +8,13 @@
 namespace snack {
 
 namespace {
-constexpr std::array<const char*, 10> kNumberWords = {"zero", "one", "two",   "three", "four",
-                                                      "five", "six", "seven", "eight", "nine"};
 // Products of two digits only: a one-digit answer would be a one-in-ten guess.
 constexpr int kSmallestProduct = 10;
 }  // namespace
 
-std::string Gate::question(int a, int b) {
-  return std::string("What is ") + kNumberWords.at(static_cast<std::size_t>(a)) + " times " +
-         kNumberWords.at(static_cast<std::size_t>(b)) + "?";
+std::string Gate::question(const Texts& texts, int a, int b) {
+  const std::string wa = texts.say("number." + std::to_string(a)), wb = texts.say("number." + std::to_string(b));
+  return texts.say("gate.question", {{"a", wa}, {"b", wb}});
 }
 
 void Gate::ask(Engine& e, std::function<void()> then) {
@@ -24,7 +22,20 @@ void Gate::ask(Engine& e, std::function<void()> then) {
     then();
     return;
   }
-  e.findBehaviour<Gate>("Gate").open(std::move(then));
+  Gate& gate = e.findBehaviour<Gate>("Gate");
+  if (gate.grownUpHere_) {
+    then();
+    return;
+  }
+  gate.open(std::move(then));
+}
+
+void Gate::trustGrownUp(Engine& e, bool here) {
+  // The corner closing in a scene that lost its gate has nothing to undo.
+  try {
+    e.findBehaviour<Gate>("Gate").grownUpHere_ = here;
+  } catch (const MissingObject&) {
+  }
 }
 
 void Gate::openPage(Engine& e, std::string url, std::function<void()> after) {
@@ -89,7 +100,7 @@ void Gate::ask() {
   const auto& [product, pairs] = kWays[static_cast<std::size_t>(r.range(0, static_cast<int>(kWays.size())))];
   const auto [a, b] = pairs[static_cast<std::size_t>(r.range(0, static_cast<int>(pairs.size())))];
   product_ = product;
-  text(kQuestion).setText(question(a, b));
+  text(kQuestion).setText(question(engine().texts(), a, b));
   layOutKeys();
   clear();
   showRest(false);

@@ -8,7 +8,8 @@
 namespace snack {
 
 /// The grown-ups' gate: before the game opens anything outside itself, a grown-up types the
-/// product of a multiplication written out in words ("What is seven times two?") on a keypad.
+/// product of a multiplication written out in words, in the grown-up's language ("What is
+/// seven times two?", "सात गुणा दो कितना होता है?") on a keypad.
 /// Every product asked has two digits and the digits sit in new places at every question, so a
 /// child tapping the same places, the same key or at random almost never gets through; two
 /// wrong answers in a row and the gate rests for a while.
@@ -44,6 +45,9 @@ class Gate : public BehaviourOf<Gate> {
   /// Opens `url` in the system browser once a grown-up has answered, then runs `after`. The
   /// one way the game opens a page: every operation that opens one asks here.
   static void openPage(Engine& e, std::string url, std::function<void()> after = {});
+  /// While a grown-up is known to be there (the parents' corner is open, entered through the
+  /// gate), asking runs at once. The scene's gate is looked up; none, nothing changes.
+  static void trustGrownUp(Engine& e, bool here);
 
   /// Shows the gate (a new question, or the rest still running); an earlier request still
   /// waiting is dropped.
@@ -58,8 +62,9 @@ class Gate : public BehaviourOf<Gate> {
   bool resting() const;
   void update() override;
 
-  /// The multiplication's words: 2 to 9.
-  static std::string question(int a, int b);
+  /// The multiplication in the words of the language spoken ("What is seven times two?"):
+  /// 2 to 9.
+  static std::string question(const Texts& texts, int a, int b);
 
  private:
   void ask();
@@ -75,6 +80,7 @@ class Gate : public BehaviourOf<Gate> {
   int product_ = -1;
   std::string typed_;
   int wrongInARow_ = 0;
+  bool grownUpHere_ = false;
   double restUntil_ = -1;
 };
 

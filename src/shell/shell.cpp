@@ -2,11 +2,13 @@
 
 #include "shell/ambient.hpp"
 #include "shell/call_on_start.hpp"
+#include "shell/corner.hpp"
 #include "shell/gate.hpp"
 #include "shell/idle_hint.hpp"
 #include "shell/last_scene.hpp"
 #include "shell/main_menu.hpp"
 #include "shell/overlays.hpp"
+#include "shell/rest.hpp"
 #include "shell/scale_trigger.hpp"
 
 namespace snack {
@@ -27,6 +29,8 @@ void registerShell(BehaviourRegistry& registry, const SceneRoutes& routes) {
   registry.add<loading_br>("loading_br", [all] { return std::make_shared<loading_br>(all); });
   registerLastScene(registry);
   registerGate(registry);
+  registerCorner(registry);
+  registerRest(registry);
   registerCallOnStart(registry);
   registerOverlays(registry);
   registerAmbient(registry);

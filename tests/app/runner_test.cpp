@@ -377,6 +377,7 @@ class Binary : public ::testing::Test {
       fs::create_directories(a / "scenes");
       fs::create_directory_symlink(src / "sprites", a / "sprites");
       fs::create_directory_symlink(src / "sounds", a / "sounds");
+      fs::create_directory_symlink(src / "texts", a / "texts");
       fs::copy_file(src / "scenes" / "Demo.json", a / "scenes" / "Demo.json");
       write("demo-assets/scenes/build.json", R"({ "scenes": ["Demo"] })");
     }

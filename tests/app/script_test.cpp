@@ -302,7 +302,7 @@ TEST(HostileText, OptionMessagesShowItEscapedAndCut) {
       {{"--screenshot", w, "f.png"}, "--screenshot: \"" + kShown + "\" is not a number"},
       {{"--setting", w + "=1"}, "--setting: unknown setting \"" + kShown +
                                     "\" (settings: storeHost, privacyHost, packageId, developerId, adGameId, "
-                                    "socialPage1, socialPage2, fontPath, grownUpsGate)"},
+                                    "socialPage1, socialPage2, fontPath, grownUpsGate, language)"},
       {{w}, "unexpected argument \"" + kShown + "\""},
       {{"--" + w}, "unknown option --\\x1B[2J\\nx" + std::string(48 - 8, 'A') + "..."},
   };

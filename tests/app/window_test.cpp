@@ -35,6 +35,7 @@ class WindowGameTest : public ::testing::Test {
     fs::create_directories(assets() / "scenes");
     fs::create_directory_symlink(src / "sprites", assets() / "sprites");
     fs::create_directory_symlink(src / "sounds", assets() / "sounds");
+    fs::create_directory_symlink(src / "texts", assets() / "texts");
     fs::copy_file(src / "scenes" / "Demo.json", assets() / "scenes" / "Demo.json");
     scratch_.write("assets/scenes/build.json", R"({ "scenes": ["Demo"] })");
   }

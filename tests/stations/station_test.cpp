@@ -416,7 +416,7 @@ TEST(SceneChecks, TheGameChecksEachStationSceneItLoads) {
   test::ScratchDir dir("station-checks");
   const std::filesystem::path assets = dir.path() / "assets";
   std::filesystem::create_directories(assets / "scenes");
-  for (const char* sub : {"sprites", "sounds"})
+  for (const char* sub : {"sprites", "sounds", "texts"})
     std::filesystem::create_directory_symlink(SNACK_SOURCE_DIR "/assets/" + std::string(sub), assets / sub);
   std::filesystem::copy(SNACK_SOURCE_DIR "/assets/scenes", assets / "scenes", std::filesystem::copy_options::recursive);
   json scene = shippedScene("Scene2");
@@ -540,11 +540,12 @@ TEST(StationRoutes, TheRoutesTheUnitsAndTheBuildOrderAgree) {
     EXPECT_EQ(routes.find(s.scene), s.route) << s.scene;
   }
   for (const std::string& n : routes.scenes()) EXPECT_TRUE(built(n)) << "a route to " << n << ", which is not built";
-  // What the router does not open: itself, and the final screen, which station 6 opens directly.
+  // What the router does not open by a route: itself, the final screen, which station 6 opens
+  // directly, and the rest, which it opens in a target's place.
   std::vector<std::string> unrouted;
   for (const std::string& n : order)
     if (!routes.find(n)) unrouted.push_back(n);
-  EXPECT_EQ(unrouted, (std::vector<std::string>{"Loading1", "LastScene"}));
+  EXPECT_EQ(unrouted, (std::vector<std::string>{"Loading1", "LastScene", "Rest"}));
 }
 
 }  // namespace

@@ -1,23 +1,53 @@
 #include "support/gate_answers.hpp"
 
-#include <algorithm>
-#include <regex>
+#include <map>
+#include <sstream>
 
 #include "shell/gate.hpp"
 
 namespace snack::test {
 
-int gateProduct(const Headless& h) {
-  static const std::vector<std::string> words = {"zero", "one", "two", "three", "four",
-                                                 "five", "six", "seven", "eight", "nine"};
-  std::smatch m;
-  const std::string q = h.get<TextMesh>(Gate::kQuestion).text();
-  if (!std::regex_match(q, m, std::regex("What is (\\w+) times (\\w+)\\?"))) return -1;
-  auto n = [&](const std::string& w) {
-    const auto it = std::find(words.begin(), words.end(), w);
-    return it == words.end() ? -1000 : static_cast<int>(it - words.begin());
+namespace {
+// How each language writes the numbers two to nine, as a grown-up reading the gate knows them:
+// written here from the languages themselves, not from the game's tables, so a table that says
+// the wrong word fails (docs/languages.md lists them).
+const std::map<std::string, std::vector<std::string>, std::less<>>& numberWords() {
+  static const std::map<std::string, std::vector<std::string>, std::less<>> words = {
+      {"en", {"two", "three", "four", "five", "six", "seven", "eight", "nine"}},
+      {"es", {"dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho", "nueve"}},
+      {"fr", {"deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf"}},
+      {"de", {"zwei", "drei", "vier", "fünf", "sechs", "sieben", "acht", "neun"}},
+      {"pt", {"dois", "três", "quatro", "cinco", "seis", "sete", "oito", "nove"}},
+      {"hi", {"दो", "तीन", "चार", "पाँच", "छह", "सात", "आठ", "नौ"}},
+      {"bn", {"দুই", "তিন", "চার", "পাঁচ", "ছয়", "সাত", "আট", "নয়"}},
   };
-  return std::max(-1, n(m[1]) * n(m[2]));
+  return words;
+}
+
+// A word of the question without the punctuation around it ("¿", "?").
+std::string bare(std::string w) {
+  for (const std::string mark : {"¿", "?", "।"}) {
+    if (w.rfind(mark, 0) == 0) w.erase(0, mark.size());
+    if (w.size() >= mark.size() && w.compare(w.size() - mark.size(), mark.size(), mark) == 0)
+      w.erase(w.size() - mark.size());
+  }
+  return w;
+}
+}  // namespace
+
+int productOf(const std::string& question, const std::string& language) {
+  const auto words = numberWords().find(language);
+  if (words == numberWords().end()) return -1;
+  std::vector<int> numbers;
+  std::istringstream in(question);
+  for (std::string w; in >> w;)
+    for (std::size_t i = 0; i < words->second.size(); ++i)
+      if (bare(w) == words->second[i]) numbers.push_back(static_cast<int>(i) + 2);
+  return numbers.size() == 2 ? numbers[0] * numbers[1] : -1;
+}
+
+int gateProduct(const Headless& h) {
+  return productOf(h.get<TextMesh>(Gate::kQuestion).text(), h.engine().texts().language());
 }
 
 void typeOnGate(Headless& h, const std::string& digits) {

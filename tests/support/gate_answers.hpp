@@ -6,7 +6,10 @@
 
 namespace snack::test {
 
-/// The product the gate's question asks for, read from its words; -1 when it is not a question.
+/// The product a gate's question in `language` asks for, read from its number words as a
+/// grown-up reads them; -1 when it does not name two of them.
+int productOf(const std::string& question, const std::string& language);
+/// The product the gate's question asks for, in the language the game speaks.
 int gateProduct(const Headless& h);
 /// Types digits on the gate's keypad, one tap a key.
 void typeOnGate(Headless& h, const std::string& digits);

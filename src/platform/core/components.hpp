@@ -147,6 +147,7 @@ class SoundSource : public ComponentOf<SoundSource> {
   float volume = 1;
   bool loop = false;
   bool playOnStart = false;  // plays in the first frame its object is active (menu music)
+  bool music = false;        // on the music's bus; every other sound is an effect
 
   void play();
   void playDelayed(double seconds);
@@ -191,6 +192,12 @@ class TextMesh : public ComponentOf<TextMesh> {
   unsigned outline = 0xffffffff;
   TextAlign align = TextAlign::Center;
   int order = 10;
+  /// The id of a language table's text this object shows (scene data's "say"), kept in the
+  /// language spoken; empty for a text of its own.
+  std::string say;
+  /// The widest the text may be, in world units: a longer one is drawn smaller to fit (the
+  /// same words run longer in some languages). 0: any width.
+  float width = 0;
 
  private:
   std::string text_;

@@ -260,6 +260,18 @@ class Engine final : public Frame, private StoreKey {
   void setStateBinding(StateBinding* s) { state_ = s; }
   StateBinding* stateBinding() const { return state_; }
 
+  // --- the words grown-ups read (object_store.cpp) ---------------------------------------
+  const Texts& texts() const { return texts_; }
+  /// The language tables; the language spoken stays the one set before (English at first).
+  void setTexts(Texts texts);
+  /// Speaks `code` (English when it has no table) and rewrites every text object that says a
+  /// table's id, in the scene, kept alive or waiting inactive.
+  void speak(std::string_view code);
+  /// What the device prefers, best first: the window's environment, the page's browser; none
+  /// in a headless run.
+  void setPreferredLanguages(std::vector<std::string> languages) { preferredLanguages_ = std::move(languages); }
+  const std::vector<std::string>& preferredLanguages() const { return preferredLanguages_; }
+
  private:
   void dispatchInput();
   void runBehaviours();
@@ -277,6 +289,8 @@ class Engine final : public Frame, private StoreKey {
   const AssetCatalogue& assets_;
   Services services_;
   Settings settings_;
+  Texts texts_;
+  std::vector<std::string> preferredLanguages_;
   Random random_;
   MemoryStoredInts fallbackPrefs_;
   SceneCatalogue catalogue_;

@@ -46,9 +46,28 @@ GameObject& Engine::build(const ObjectSpec& spec, GameObject* parent) {
   t.setLocalPosition(spec.pos);
   t.setLocalEuler(spec.rot);
   t.setLocalScale(spec.scale);
-  for (auto& proto : spec.components) o->attach(proto->clone());
+  for (auto& proto : spec.components) {
+    auto c = proto->clone();
+    if (c->type() == ComponentType::Text)
+      if (auto& t = static_cast<TextMesh&>(*c); !t.say.empty()) t.setText(texts_.say(t.say));
+    o->attach(std::move(c));
+  }
   for (auto& child : spec.children) build(child, o.get());
   return *o;
+}
+
+void Engine::setTexts(Texts texts) {
+  const std::string spoken = texts_.language();
+  texts_ = std::move(texts);
+  texts_.setLanguage(spoken);
+}
+
+void Engine::speak(std::string_view code) {
+  texts_.setLanguage(code);
+  for (auto& o : objects_)
+    for (const auto& c : o->components())
+      if (c->type() == ComponentType::Text)
+        if (auto& t = static_cast<TextMesh&>(*c); !t.say.empty()) t.setText(texts_.say(t.say));
 }
 
 GameObject& Engine::clone(GameObject& original, std::optional<Vec3> position) {

@@ -101,22 +101,25 @@ std::shared_ptr<Component> particles(const SceneReader& r, const Json& j, const 
 }
 
 std::shared_ptr<Component> sound(const SceneReader& r, const Json& j, const std::string& path) {
-  r.keys(j, path, {"clip", "volume", "loop", "playOnStart", "enabled"});
+  r.keys(j, path, {"clip", "volume", "loop", "playOnStart", "music", "enabled"});
   auto s = std::make_shared<SoundSource>();
   s->setClip(r.clip(r.required(j, "clip", path), path + "/clip"), r.assets());
   r.optNumber(j, "volume", path, s->volume, kVolume);
   r.opt(j, "loop", path, s->loop);
   r.opt(j, "playOnStart", path, s->playOnStart);
+  r.opt(j, "music", path, s->music);
   bool on = true;
   if (r.opt(j, "enabled", path, on)) s->setEnabled(on);
   return s;
 }
 
 std::shared_ptr<Component> text(const SceneReader& r, const Json& j, const std::string& path) {
-  r.keys(j, path, {"text", "size", "color", "outline", "align", "order", "enabled"});
+  r.keys(j, path, {"text", "say", "width", "size", "color", "outline", "align", "order", "enabled"});
   auto t = std::make_shared<TextMesh>();
   std::string s;
   if (r.opt(j, "text", path, s)) t->setText(std::move(s));
+  r.opt(j, "say", path, t->say);
+  r.optNumber(j, "width", path, t->width, kTextWidth);
   r.optNumber(j, "size", path, t->size, kTextSize);
   r.optColor(j, "color", path, t->color);
   r.optColor(j, "outline", path, t->outline);

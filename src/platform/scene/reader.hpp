@@ -39,6 +39,7 @@ inline constexpr Range kSeconds{0, 86400, "a number of seconds"};
 inline constexpr Range kRate{0, 10000, "particles per second"};
 inline constexpr Range kSpread{-360, 360, "a spread in degrees"};
 inline constexpr Range kTextSize{0, 100, "a text size"};
+inline constexpr Range kTextWidth{0, 100, "a text width"};
 inline constexpr Range kFps{0, 1000, "frames per second", true};
 inline constexpr Range kVolume{0, 1, "a volume"};
 

@@ -35,24 +35,25 @@ AdControl adControlAt(const SimulatedAdSdk::Showing& ad, double shown, int width
   return shown + 1e-9 >= kAdCloseAfter ? AdControl::Close : AdControl::None;
 }
 
-void drawAdCard(Renderer& r, const SimulatedAdSdk::Showing& ad, double shown) {
+void drawAdCard(Renderer& r, const Texts& texts, const SimulatedAdSdk::Showing& ad, double shown) {
   const int w = r.outputWidth(), h = r.outputHeight();
   const AdCardLayout l = adCardLayout(w, h);
   const float unit = static_cast<float>(std::min(w, h)) / 20.0f;
   r.fillRect(0, 0, static_cast<float>(w), static_cast<float>(h), kDim);
   r.fillRect(l.card.x, l.card.y, l.card.w, l.card.h, kCard);
   const float cx = l.card.x + l.card.w / 2;
-  r.drawText(ad.rewarded ? "Video" : "Advert", unit * 1.2f, kInk, kNone, cx, l.card.y + l.card.h * 0.4f,
-             TextAlign::Center);
+  const float inside = l.card.w * 0.9f;
+  r.drawText(texts.say(ad.rewarded ? "ad.video" : "ad.advert"), unit * 1.2f, kInk, kNone, cx,
+             l.card.y + l.card.h * 0.4f, TextAlign::Center, inside);
   r.drawText(ad.placement, unit * 0.5f, kMuted, kNone, cx, l.card.y + l.card.h * 0.52f, TextAlign::Center);
 
   const ScreenRect& b = l.control;
   const float bx = b.x + b.w / 2, by = b.y + b.h / 2;
   if (ad.rewarded) {
-    const std::string left = "Reward in " + std::to_string(secondsLeft(kRewardedSeconds, shown)) + " s";
-    r.drawText(left, unit * 0.7f, kInk, kNone, cx, l.card.y + l.card.h * 0.75f, TextAlign::Center);
+    const std::string left = texts.say("ad.reward", {{"s", std::to_string(secondsLeft(kRewardedSeconds, shown))}});
+    r.drawText(left, unit * 0.7f, kInk, kNone, cx, l.card.y + l.card.h * 0.75f, TextAlign::Center, inside);
     r.fillRect(b.x, b.y, b.w, b.h, kButton);
-    r.drawText("Skip", b.h * 0.22f, kWhite, kNone, bx, by, TextAlign::Center);
+    r.drawText(texts.say("ad.skip"), b.h * 0.22f, kWhite, kNone, bx, by, TextAlign::Center, b.w * 0.9f);
   } else if (shown + 1e-9 >= kAdCloseAfter) {
     r.fillRect(b.x, b.y, b.w, b.h, kButton);
     r.drawText("X", b.h * 0.4f, kWhite, kNone, bx, by, TextAlign::Center);
@@ -84,7 +85,7 @@ bool drawFrame(Renderer& r, Engine& engine, const SimulatedAdSdk* ads, AdCardClo
   if (!ads) return false;
   const double shown = clock.update(ads->showing(), engine.time());
   if (shown < 0) return false;
-  drawAdCard(r, ads->showing().back(), shown);
+  drawAdCard(r, engine.texts(), ads->showing().back(), shown);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/services/adsdk.hpp"
+#include "platform/services/texts.hpp"
 
 namespace snack {
 
@@ -29,8 +30,9 @@ enum class AdControl { None, Close, Skip };
 AdControl adControlAt(const SimulatedAdSdk::Showing& ad, double shown, int width, int height, float x,
                       float y);
 
-/// Draws the card for the advert on screen, `shown` seconds after it came up.
-void drawAdCard(Renderer& r, const SimulatedAdSdk::Showing& ad, double shown);
+/// Draws the card for the advert on screen, `shown` seconds after it came up, its words in the
+/// language `texts` speaks.
+void drawAdCard(Renderer& r, const Texts& texts, const SimulatedAdSdk::Showing& ad, double shown);
 
 /// How long the advert on screen has been up: a new placement on screen starts it again.
 class AdCardClock {

@@ -640,16 +640,29 @@ void Renderer::drawSprite(const Planned& p) {
 
 // --- text --------------------------------------------------------------------------------
 
+namespace {
+// The cap height at which a text `widthPx` wide at `px` fits in `maxPx` (no limit when 0): the
+// same words run longer in some languages than the panel was drawn for.
+int fittedPx(int px, float widthPx, float maxPx) {
+  if (!(maxPx > 0) || widthPx <= maxPx) return px;
+  return std::max(2, static_cast<int>(std::floor(static_cast<float>(px) * maxPx / widthPx)));
+}
+}  // namespace
+
 void Renderer::planText(const TextMesh& t, Planned& out) {
   out.kind = DrawKind::Text;
   const Affine m = t.gameObject().transform().worldMatrix();
   const float capPx = t.size * columnLength(m, 1) * ppu_;
   // Text taller than the largest texture cannot be rasterised, and is far bigger than the view.
   if (!(capPx >= 1.5f && capPx <= static_cast<float>(host_.maxTexture))) return;
-  const int px = static_cast<int>(std::lround(capPx));
+  int px = static_cast<int>(std::lround(capPx));
   const TextTexture* tt = texts_.get(t.text(), px, t.color, t.outline);
   if (!tt) return;
   const float lpp = t.size / static_cast<float>(px);  // local units per texture pixel
+  if (const int fit = fittedPx(px, static_cast<float>(tt->t.w), t.width / lpp); fit != px) {
+    px = fit;
+    if (!(tt = texts_.get(t.text(), px, t.color, t.outline))) return;
+  }
   const float w = static_cast<float>(tt->t.w) * lpp, h = static_cast<float>(tt->t.h) * lpp;
   const float x0 = t.align == TextAlign::Left ? 0 : (t.align == TextAlign::Center ? -w / 2 : -w);
   // One line: its capitals are centred on the object; several: the block is.
@@ -699,12 +712,16 @@ void Renderer::drawTextMesh(const Planned& p) {
 }
 
 void Renderer::drawText(const std::string& text, float capPx, unsigned color, unsigned outline, float x,
-                        float y, TextAlign align) {
+                        float y, TextAlign align, float maxWidth) {
   wholeNext_ = true;  // over the stage: the next frame cannot keep what it shows
   if (text.empty() || !(capPx >= 1.5f && capPx <= static_cast<float>(host_.maxTexture))) return;
-  const int px = static_cast<int>(std::lround(capPx));
+  int px = static_cast<int>(std::lround(capPx));
   const TextTexture* tt = texts_.get(text, px, color, outline);
   if (!tt) return;
+  if (const int fit = fittedPx(px, static_cast<float>(tt->t.w), maxWidth); fit != px) {
+    px = fit;
+    if (!(tt = texts_.get(text, px, color, outline))) return;
+  }
   const auto w = static_cast<float>(tt->t.w), h = static_cast<float>(tt->t.h);
   const float left = align == TextAlign::Left ? x : (align == TextAlign::Center ? x - w / 2 : x - w);
   const SDL_FRect dst{left, y - (static_cast<float>(tt->ascentPx) - static_cast<float>(px) / 2), w, h};

@@ -92,9 +92,11 @@ class Renderer {
   int outputHeight() const;
   void fillRect(float x, float y, float w, float h, unsigned rgba);
   /// Text whose cap height is capPx pixels, its line centred vertically on y; x is the
-  /// left edge, centre or right edge by `align`.
+  /// left edge, centre or right edge by `align`. Wider than maxWidth pixels (when above 0), it
+  /// is drawn smaller to fit.
   void drawText(const std::string& text, float capPx, unsigned color, unsigned outline, float x, float y,
-                TextAlign align);
+                TextAlign align,
+                float maxWidth = 0);
 
   // --- what the last frame used, for tests and benchmarks ----------------------------
   using Stats = DrawStats;

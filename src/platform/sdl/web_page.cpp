@@ -3,6 +3,7 @@
 #include "platform/sdl/web_page.hpp"
 
 #include <SDL.h>
+#include <algorithm>
 #include <emscripten.h>
 
 namespace snack {
@@ -54,7 +55,31 @@ EM_JS(int, snack_storage_change, (const char* key, int isSet, int value, double 
   }
 });
 
+// The browser's preferred languages, comma-separated, into `out`; returns the bytes the whole
+// list needs.
+EM_JS(int, snack_languages, (char* out, int size), {
+  const list = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || ""];
+  const text = Array.from(list).join(",");
+  stringToUTF8(text, out, size);
+  return lengthBytesUTF8(text);
+});
+
 }  // namespace
+
+std::vector<std::string> browserLanguages() {
+  char buffer[512];
+  const int n = snack_languages(buffer, sizeof buffer);
+  // A list longer than the buffer is cut at a whole tag: the first few are what count.
+  std::string text(buffer, static_cast<std::size_t>(std::min<int>(n, sizeof buffer - 1)));
+  if (n >= static_cast<int>(sizeof buffer)) text.erase(std::min(text.size(), text.rfind(',')));
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(',', at), text.size());
+    if (end > at) out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
 
 BrowserStoredInts::BrowserStoredInts(std::function<void(const std::string&)> warn, std::string prefix)
     : warn_(std::move(warn)), prefix_(std::move(prefix)) {}

@@ -7,10 +7,14 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/services/stored_ints.hpp"
 
 namespace snack {
+
+/// The languages the browser prefers, best first (navigator.languages).
+std::vector<std::string> browserLanguages();
 
 /// Stored integers in the browser's localStorage, one item per key ("snackcart.KEY"), so they
 /// survive a reload and every tab of the game sees the others' keys. Read on first use, written

@@ -5,3 +5,4 @@
 #include "platform/services/random.hpp"
 #include "platform/services/settings.hpp"
 #include "platform/services/stored_ints.hpp"
+#include "platform/services/texts.hpp"

@@ -1,4 +1,5 @@
 #include "platform/services/settings.hpp"
+#include "platform/services/texts.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -134,6 +135,12 @@ bool checkedSwitch(const std::string& name, const std::string& value) {
   throw DataError("setting " + name + ": " + inQuotes(value, 80) + " is not on or off");
 }
 
+// A preferred language as a device names it ("hi", "pt-BR"); empty leaves it to the device.
+std::string checkedLanguage(const std::string& name, const std::string& value) {
+  if (value.empty() || !languageOf(value).empty()) return value;
+  throw DataError("setting " + name + ": " + inQuotes(value, 80) + " is not a language (expected a code such as en, hi or pt-BR)");
+}
+
 }  // namespace
 
 bool Settings::set(const std::string& name, const std::string& value) {
@@ -155,6 +162,8 @@ bool Settings::set(const std::string& name, const std::string& value) {
     fontPath = value;
   else if (name == "grownUpsGate")
     grownUpsGate = checkedSwitch(name, value);
+  else if (name == "language")
+    language = checkedLanguage(name, value);
   else
     return false;
   return true;
@@ -163,7 +172,8 @@ bool Settings::set(const std::string& name, const std::string& value) {
 std::vector<std::pair<std::string, std::string>> Settings::all() const {
   return {{"storeHost", storeHost},     {"privacyHost", privacyHost}, {"packageId", packageId},
           {"developerId", developerId}, {"adGameId", adGameId},       {"socialPage1", socialPage1},
-          {"socialPage2", socialPage2}, {"fontPath", fontPath}, {"grownUpsGate", grownUpsGate ? "on" : "off"}};
+          {"socialPage2", socialPage2}, {"fontPath", fontPath}, {"grownUpsGate", grownUpsGate ? "on" : "off"},
+          {"language", language}};
 }
 
 std::string percentEncode(const std::string& value) {

@@ -18,6 +18,10 @@ struct Settings {
   std::string fontPath;  // empty: the usual DejaVu Sans Bold locations
   /// Whether a grown-up must answer a question before the game opens a page outside it.
   bool grownUpsGate = true;
+  /// The language the device prefers, for this run ("hi", "pt-BR"); empty: what the device
+  /// says (the environment, the browser; a headless run: English). A choice stored in the
+  /// parents' corner comes first.
+  std::string language;
 
   /// Sets one by its name; false when there is no such setting.
   bool set(const std::string& name, const std::string& value);

@@ -974,6 +974,7 @@ struct HostileFolder : ::testing::Test {
     const std::filesystem::path src = std::filesystem::path(SNACK_SOURCE_DIR) / "assets";
     std::filesystem::create_directory_symlink(src / "sprites", dir / "assets" / "sprites");
     std::filesystem::create_directory_symlink(src / "sounds", dir / "assets" / "sounds");
+    std::filesystem::create_directory_symlink(src / "texts", dir / "assets" / "texts");
     scratch.write("assets/scenes/build.json", R"({"scenes": ["Bad"]})");
   }
 

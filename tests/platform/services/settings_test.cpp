@@ -15,6 +15,7 @@ TEST(SettingsTest, EverySettingIsSetByItsName) {
   for (const auto& [name, value] : Settings{}.all()) {
     SCOPED_TRACE(name);
     const std::string v = name == "grownUpsGate" ? "off"
+                          : name == "language"  ? "pt-BR"
                           : name.find("Host") != std::string::npos || name.find("social") == 0
                               ? "https://changed.example.org/" + name
                               : "changed-" + name;
@@ -24,7 +25,7 @@ TEST(SettingsTest, EverySettingIsSetByItsName) {
       if (n2 == name) found = (v2 == v);
     EXPECT_TRUE(found);
   }
-  EXPECT_EQ(s.all().size(), 9u);
+  EXPECT_EQ(s.all().size(), 10u);
   EXPECT_FALSE(s.set("storehost", "https://x.example.com"));  // names are exact
 }
 
