@@ -44,6 +44,10 @@ bool RestScene::instead(Engine& e, const std::string& target) {
   return opened;
 }
 
+void loadOrRest(Engine& e, const std::string& scene) {
+  if (!RestScene::instead(e, scene)) e.loadScene(scene);
+}
+
 std::string RestScene::afterLoading(Engine& e) {
   const std::optional<std::string>& target = GameManager::Instance().Scene_name;
   if (!target) return kPlayHome;

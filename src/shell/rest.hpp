@@ -58,6 +58,11 @@ class RestScene : public BehaviourOf<RestScene> {
   void over();
 };
 
+/// Loads `scene` directly (a back key, a restart, the catch game's replay, the pause menu's
+/// home), or the rest in its place once the play time is up: leaving what the child was doing
+/// ends the play there as the loading screen does.
+void loadOrRest(Engine& e, const std::string& scene);
+
 void registerRest(BehaviourRegistry& registry);
 
 }  // namespace snack

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,6 +103,53 @@ TEST_F(RestTest, ALimitPassedInAStationWaitsForItsEndAndTheLoadingScreenAfterItO
     ASSERT_TRUE(hh.until([&] { return ee.sceneName() != RestScene::kScene && ee.sceneName() != "Loading1"; }, 15));
     EXPECT_EQ(ee.sceneName(), w.target);
     EXPECT_EQ(GameManager::Instance().Sceconds, stage);
+  }
+}
+
+// The ways out that do not pass the loading screen end the play there too, once the time is up.
+TEST_F(RestTest, ALimitPassedAndAWayOutThatSkipsTheLoadingScreenOpensTheRestInItsScenesPlace) {
+  struct Direct {
+    const char* what;
+    const char* scene;
+    std::function<void(Headless&)> leave;
+    const char* target;
+  };
+  const std::vector<Direct> ways = {
+      {"station 3's back key", "Scene3", [](Headless& hh) { hh.back(); }, "Scene2"},
+      {"the pause menu's restart", "Scene2",
+       [](Headless& hh) {
+         hh.tap("Paused_Menu");
+         hh.seconds(1);
+         hh.tap("P_Restart");
+       },
+       "Scene2"},
+      {"the pause menu's home", "Scene4",
+       [](Headless& hh) {
+         hh.tap("Paused_Menu");
+         hh.seconds(1);
+         hh.tap("P_Home");
+       },
+       "MainMenu"},
+      {"the catch game's replay", "MiniGame",
+       [](Headless& hh) {
+         hh.obj("Replay1").setActive(true);
+         hh.tap("Replay");
+       },
+       "MiniGame"},
+  };
+  for (const Direct& w : ways) {
+    SCOPED_TRACE(w.what);
+    Headless hh;
+    Engine& ee = hh.engine();
+    hh.prefs().set(PlayTime::kSetting, 10);
+    GameManager::Instance().Sceconds = 1;
+    hh.loadScene(w.scene);
+    hh.seconds(10 * kMinute + 20);
+    ASSERT_EQ(ee.sceneName(), w.scene);
+    w.leave(hh);
+    ASSERT_TRUE(hh.until([&] { return ee.sceneName() != w.scene; }, 5));
+    EXPECT_EQ(ee.sceneName(), RestScene::kScene);
+    EXPECT_EQ(GameManager::Instance().afterRest, w.target);
   }
 }
 
