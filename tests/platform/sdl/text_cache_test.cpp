@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 
 constexpr unsigned kInk = 0x202020ffu, kRim = 0xffffffffu;
 
-/// A few texts of each language's kind: the gate, the advert card, the parents' corner.
-/// The game's own tables (assets/texts) are checked beside them.
+/// A few texts of each language's kind (the gate, the advert card, the parents' corner), with
+/// conjuncts, mixed lines and two-line texts; the game's own tables are checked beside them.
 struct Sample {
   std::string language;
   std::vector<std::string> texts;
@@ -48,12 +48,10 @@ const std::vector<Sample>& samples() {
   return all;
 }
 
-/// Every text of every table in assets/texts, by language (none while there are no tables).
+/// Every text of every table in assets/texts, by language, its own name among them.
 std::vector<Sample> gameTables() {
   std::vector<Sample> out;
   const fs::path dir = fs::path(SNACK_SOURCE_DIR) / "assets" / "texts";
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return out;
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().extension() == ".json") files.push_back(e.path());
@@ -148,7 +146,9 @@ class TextCacheTest : public ::testing::Test {
 
 TEST_F(TextCacheTest, EveryLanguagesTextsAreDrawnWithoutEmptyBoxes) {
   std::vector<Sample> all = samples();
-  for (Sample& s : gameTables()) all.push_back(std::move(s));
+  std::vector<Sample> tables = gameTables();
+  ASSERT_GE(tables.size(), 7u) << "the game's language tables (assets/texts)";
+  for (Sample& s : tables) all.push_back(std::move(s));
   for (const Sample& s : all) {
     for (const std::string& text : s.texts) {
       SCOPED_TRACE(s.language + ": " + text);
