@@ -78,8 +78,9 @@ Sequence loading_br::Scene_load() {
   Engine& e = engine();
   const auto& target = GameManager::Instance().Scene_name;
   if (!target) {
-    // Nothing has routed yet (the game's first screen): straight to the menu, no advert.
-    e.loadScene("MainMenu");
+    // Nothing has routed yet (the game's first screen): straight to the menu, no advert; or
+    // to the rest a grown-up has not ended yet when the game was closed.
+    if (!RestScene::instead(e, "MainMenu")) e.loadScene("MainMenu");
     co_return;
   }
   const std::string name = *target;

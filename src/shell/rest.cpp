@@ -24,6 +24,7 @@ std::optional<double> PlayTime::limit(Engine& e) {
 double PlayTime::played(const Engine& e) { return e.time() - GameManager::Instance().playSince; }
 
 bool PlayTime::reached(Engine& e) {
+  if (e.prefs().get(kResting, 0) != 0) return true;
   const std::optional<double> seconds = limit(e);
   // As a timed wait: reached in the frame at the start + the limit.
   return seconds && played(e) >= *seconds - 1e-6;
@@ -50,13 +51,14 @@ void loadOrRest(Engine& e, const std::string& scene) {
 
 std::string RestScene::afterLoading(Engine& e) {
   const std::optional<std::string>& target = GameManager::Instance().Scene_name;
-  if (!target) return kPlayHome;
-  return PlayTime::reached(e) ? kScene : *target;
+  if (PlayTime::reached(e)) return kScene;
+  return target ? *target : kPlayHome;
 }
 
 void RestScene::start() {
   Engine& e = engine();
   e.log("time to rest");
+  e.prefs().set(PlayTime::kResting, 1);
   if (e.hasGroup(kCalmGroup)) e.startGroup(kCalmGroup);
 }
 
@@ -75,6 +77,7 @@ void RestScene::over() {
   Engine& e = engine();
   GameManager& g = GameManager::Instance();
   e.log("rest over");
+  e.prefs().set(PlayTime::kResting, 0);
   PlayTime::restart(e);
   // Without a remembered target (the scene opened by itself) the play goes home.
   g.Scene_name = g.afterRest.value_or(kPlayHome);

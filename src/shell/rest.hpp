@@ -14,6 +14,9 @@ namespace snack {
 class PlayTime {
  public:
   static constexpr const char* kSetting = "playLimit";
+  /// Stored while a rest waits for a grown-up: closing the game and opening it again does not
+  /// end a rest, the next start opens it again.
+  static constexpr const char* kResting = "resting";
   /// A stored limit above this (a day) or below 0 is no limit at all.
   static constexpr int kMaxMinutes = 24 * 60;
 
@@ -23,7 +26,7 @@ class PlayTime {
   static std::optional<double> limit(Engine& e);
   /// Seconds of play since the run began or the last rest ended.
   static double played(const Engine& e);
-  /// Whether the play has reached the limit.
+  /// Whether the play has reached the limit, or a rest still waits for a grown-up.
   static bool reached(Engine& e);
   /// Play time counts from zero again.
   static void restart(const Engine& e);

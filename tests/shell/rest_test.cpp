@@ -153,6 +153,27 @@ TEST_F(RestTest, ALimitPassedAndAWayOutThatSkipsTheLoadingScreenOpensTheRestInIt
   }
 }
 
+TEST_F(RestTest, ARestTheGameWasClosedInOpensAgainAtTheNextStartUntilAGrownUpAnswers) {
+  limit(10);
+  h.loadScene("MainMenu");
+  playUntil(10 * kMinute);
+  tap("Play");
+  ASSERT_EQ(arrival("MainMenu"), RestScene::kScene);
+  h.frame();  // the rest's first frame
+  EXPECT_EQ(h.prefs().get(PlayTime::kResting), 1);
+
+  // The game closed and opened again on the same stored integers: the rest, not the menu.
+  Headless again;
+  again.prefs().values_ = h.prefs().values_;
+  again.loadScene("Loading1");
+  ASSERT_TRUE(again.until([&] { return again.engine().sceneName() != "Loading1"; }, 10));
+  EXPECT_EQ(again.engine().sceneName(), RestScene::kScene);
+  again.tap("GrownUps");
+  test::answerGate(again);
+  EXPECT_EQ(again.prefs().get(PlayTime::kResting), 0);
+  ASSERT_TRUE(again.until([&] { return again.engine().sceneName() == "MainMenu"; }, 10));
+}
+
 TEST_F(RestTest, TheRestHoldsThroughTapsTheBackKeyAndHalfAnHourUntilAGrownUpAnswers) {
   limit(10);
   h.loadScene("MainMenu");
