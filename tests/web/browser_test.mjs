@@ -11,12 +11,11 @@
 //   node browser_test.mjs SITE_DIR [--screenshot FILE] [--scale N] [--play FILE]
 // --scale: device pixels per CSS pixel (default 1; phones have 2 or 3).
 // Chromium is the one on PATH, or $CHROMIUM.
-import { spawn } from "node:child_process";
 import { readFileSync, readdirSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
 import { chromium } from "playwright-core";
-import { findChromium, fingerOn, framesOf, kStepTimeoutMs, watchConsole, withArguments } from "./page_kit.mjs";
+import { driveGame, findChromium, kScreen, kStepTimeoutMs, serve, toScreen, viewOf, withArguments } from "./page_kit.mjs";
 
 const args = process.argv.slice(2);
 const site = args[0];
@@ -42,8 +41,6 @@ const kMaxFrameMs = 1000 / 60;
 const kMaxStallMs = 50;
 // The whole play is ten minutes of game time, played in real time.
 const kPlayTimeoutMs = 20 * 60 * 1000;
-// A phone held upright.
-const kScreen = { width: 390, height: 844 };
 
 // Where the objects stand at rest (assets/scenes/MainMenu.json, Scene1.json), world units.
 const at = {
@@ -53,19 +50,6 @@ const at = {
   bowl: [0.8, -1.8],
   NoBtn: [0, -0.45], // the exit dialog's door (leave the game), once the dialog has slid in
 };
-
-// The camera (Camera::viewRectFor): the 9:16 design area (5.625 x 10 units) as large as fits,
-// the view growing with the screen up to the stage (7.6 x 13.4 units) and no further; the
-// stage is centred, a frame around it. Pixels are CSS pixels here.
-function viewOf({ width: w, height: h }) {
-  const ppu = Math.min(w / 5.625, h / 10);
-  const vw = Math.min(w, Math.floor(7.6 * ppu + 1e-3)), vh = Math.min(h, Math.floor(13.4 * ppu + 1e-3));
-  return { ppu, x: Math.floor((w - vw) / 2), y: Math.floor((h - vh) / 2), w: vw, h: vh };
-}
-function toScreen([x, y], screen = kScreen) {
-  const v = viewOf(screen);
-  return { x: v.x + v.w / 2 + x * v.ppu, y: v.y + v.h / 2 - y * v.ppu };
-}
 
 // The RGBA of a pixel of a PNG screenshot (8 bits a channel, RGB or RGBA, not interlaced).
 function pngPixel(png, px, py) {
@@ -105,52 +89,12 @@ function check(ok, what) {
   return ok;
 }
 
-// python3 -m http.server on a port the system picks, on this machine only.
-function serve(dir) {
-  return new Promise((resolve, reject) => {
-    const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1"], {
-      cwd: dir,
-      stdio: ["ignore", "pipe", "pipe"],
-    });
-    let out = "";
-    server.stdout.on("data", (d) => {
-      out += d;
-      const m = /port (\d+)/.exec(out);
-      if (m) resolve({ server, url: `http://127.0.0.1:${m[1]}/` });
-    });
-    server.on("exit", (code) => reject(new Error(`http.server ended (${code}): ${out}`)));
-  });
-}
-
+// The page, the game, its data and the page's own fonts (which the offline store fetches too).
 function downloadBytes(dir) {
   let total = 0;
   for (const f of readdirSync(dir)) if (/\.(wasm|data|js|html)$/.test(f)) total += statSync(join(dir, f)).size;
+  for (const f of readdirSync(join(dir, "fonts"))) if (/\.ttf$/.test(f)) total += statSync(join(dir, "fonts", f)).size;
   return total;
-}
-
-// A page of the game in `context`, its console lines, and a finger's ways with it.
-async function driveGame(context) {
-  const page = await context.newPage();
-  const { lines, line } = watchConsole(page, !!process.env.SNACK_WEB_VERBOSE);
-  if (process.env.SNACK_WEB_VERBOSE) {
-    page.on("framenavigated", (f) => console.log(`  navigated: ${f.url()}`));
-    page.on("requestfailed", (r) => console.log(`  request failed: ${r.url()} ${r.failure()?.errorText}`));
-  }
-  const gameTime = () => page.evaluate(() => window.snackStats.time);
-  // Lets the game run `seconds` of its own time (frames, not the wall clock, decide).
-  async function play(seconds) {
-    const until = (await gameTime()) + seconds;
-    await page.waitForFunction((t) => window.snackStats.time >= t, until, { timeout: kStepTimeoutMs, polling: "raf" });
-  }
-  const frames = framesOf(page);
-  const touch = await fingerOn(context, page);
-  async function tapAt(p) {
-    await touch("touchStart", p);
-    await frames(3);
-    await touch("touchEnd");
-    await frames(2);
-  }
-  return { page, lines, line, gameTime, play, frames, touch, tapAt };
 }
 
 // The whole game played in the page by its input script, at the script's fixed frame time

@@ -1,9 +1,25 @@
-// What the browser test and the app test share: a page's console lines and waits on them,
-// its frames, a finger on it, and the command line a page of the game is started with.
-import { execFileSync } from "node:child_process";
+// What the web tests share: a page's console lines and waits on them, its frames, a finger on
+// it, a game page driven by them, where world units fall on the screen, a plain server of the
+// site, and the command line a page of the game is started with.
+import { execFileSync, spawn } from "node:child_process";
 
 // Generous: a CI machine has two cores and draws WebGL in software.
 export const kStepTimeoutMs = 60000;
+// A phone held upright.
+export const kScreen = { width: 390, height: 844 };
+
+// The camera (Camera::viewRectFor): the 9:16 design area (5.625 x 10 units) as large as fits,
+// the view growing with the screen up to the stage (7.6 x 13.4 units) and no further; the
+// stage is centred, a frame around it. Pixels are CSS pixels here.
+export function viewOf({ width: w, height: h }) {
+  const ppu = Math.min(w / 5.625, h / 10);
+  const vw = Math.min(w, Math.floor(7.6 * ppu + 1e-3)), vh = Math.min(h, Math.floor(13.4 * ppu + 1e-3));
+  return { ppu, x: Math.floor((w - vw) / 2), y: Math.floor((h - vh) / 2), w: vw, h: vh };
+}
+export function toScreen([x, y], screen = kScreen) {
+  const v = viewOf(screen);
+  return { x: v.x + v.w / 2 + x * v.ppu, y: v.y + v.h / 2 - y * v.ppu };
+}
 
 // The page's console lines as they come, and a wait for one matching `re` among those from
 // index `from` on (its index; an error naming `what` and the last lines after `timeout` ms).
@@ -68,4 +84,46 @@ export function findChromium() {
     } catch {}
   }
   throw new Error("no chromium on PATH (install Debian's chromium, or set CHROMIUM)");
+}
+
+// A page of the game in `context`, its console lines, and a finger's ways with it.
+export async function driveGame(context) {
+  const page = await context.newPage();
+  const { lines, line } = watchConsole(page, !!process.env.SNACK_WEB_VERBOSE);
+  if (process.env.SNACK_WEB_VERBOSE) {
+    page.on("framenavigated", (f) => console.log(`  navigated: ${f.url()}`));
+    page.on("requestfailed", (r) => console.log(`  request failed: ${r.url()} ${r.failure()?.errorText}`));
+  }
+  const gameTime = () => page.evaluate(() => window.snackStats.time);
+  // Lets the game run `seconds` of its own time (frames, not the wall clock, decide).
+  async function play(seconds) {
+    const until = (await gameTime()) + seconds;
+    await page.waitForFunction((t) => window.snackStats.time >= t, until, { timeout: kStepTimeoutMs, polling: "raf" });
+  }
+  const frames = framesOf(page);
+  const touch = await fingerOn(context, page);
+  async function tapAt(p) {
+    await touch("touchStart", p);
+    await frames(3);
+    await touch("touchEnd");
+    await frames(2);
+  }
+  return { page, lines, line, gameTime, play, frames, touch, tapAt };
+}
+
+// python3 -m http.server on a port the system picks, on this machine only.
+export function serve(dir) {
+  return new Promise((resolve, reject) => {
+    const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1"], {
+      cwd: dir,
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    let out = "";
+    server.stdout.on("data", (d) => {
+      out += d;
+      const m = /port (\d+)/.exec(out);
+      if (m) resolve({ server, url: `http://127.0.0.1:${m[1]}/` });
+    });
+    server.on("exit", (code) => reject(new Error(`http.server ended (${code}): ${out}`)));
+  });
 }
