@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/services/assets.hpp"
 #include "platform/services/settings.hpp"
 #include "platform/services/stored_ints.hpp"
+#include "platform/services/texts.hpp"
 #include "shell/web_pages.hpp"
 
 namespace snack::fuzz {
@@ -273,6 +275,28 @@ int artFile(const std::uint8_t* data, std::size_t size) {
   if (sizes != 3) broken("the narrowed root sets its size other than once: " + printable(*cropped));
   if (root->find("width")->value != std::to_string(part.w) || root->find("height")->value != std::to_string(part.h))
     broken("the narrowed drawing is not the part's size");
+  return 0;
+}
+
+int languageTable(const std::uint8_t* data, std::size_t size) {
+  static const std::string english = [] {
+    std::ifstream in(SNACK_ASSET_DIR "/texts/en.json", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  Texts t;
+  t.addTable("en", english, "en.json");
+  try {
+    t.addTable("es", text(data, size), "es.json");
+  } catch (const DataError& e) {
+    checkMessage("language table", e.what());
+    return 0;
+  }
+  t.setLanguage("es");
+  if (t.language() != "es") broken("an accepted table is not spoken");
+  // Every id English has is said, with any placeholder filled, and is never empty.
+  for (const char* id : {"gate.question", "ad.reward", "corner.minutes", "web.stopped", "number.7"})
+    if (t.say(id, {{"a", "x"}, {"b", "y"}, {"s", "15"}, {"n", "10"}, {"message", "m"}}).empty())
+      broken(std::string("an empty text for ") + id);
   return 0;
 }
 

@@ -23,6 +23,10 @@ int webAddress(const std::uint8_t* data, std::size_t size);
 /// as an SVG narrowed for a crop.
 int artFile(const std::uint8_t* data, std::size_t size);
 
+/// A language table: Texts::addTable of these bytes beside the shipped English one, then every
+/// id said with its placeholders filled.
+int languageTable(const std::uint8_t* data, std::size_t size);
+
 /// Each target by the name the fuzz script, the seed folders and fuzz/regressions use.
 struct Target {
   std::string_view name;
@@ -30,6 +34,6 @@ struct Target {
 };
 inline constexpr Target kTargets[] = {
     {"scene", sceneReader}, {"stored_ints", storedInts}, {"script", inputScript}, {"web_address", webAddress},
-    {"art", artFile}};
+    {"art", artFile}, {"texts", languageTable}};
 
 }  // namespace snack::fuzz

@@ -23,7 +23,20 @@ void Gate::ask(Engine& e, std::function<void()> then) {
     then();
     return;
   }
-  e.findBehaviour<Gate>("Gate").open(std::move(then));
+  Gate& gate = e.findBehaviour<Gate>("Gate");
+  if (gate.grownUpHere_) {
+    then();
+    return;
+  }
+  gate.open(std::move(then));
+}
+
+void Gate::trustGrownUp(Engine& e, bool here) {
+  // The corner closing in a scene that lost its gate has nothing to undo.
+  try {
+    e.findBehaviour<Gate>("Gate").grownUpHere_ = here;
+  } catch (const MissingObject&) {
+  }
 }
 
 void Gate::openPage(Engine& e, std::string url, std::function<void()> after) {

@@ -45,6 +45,9 @@ class Gate : public BehaviourOf<Gate> {
   /// Opens `url` in the system browser once a grown-up has answered, then runs `after`. The
   /// one way the game opens a page: every operation that opens one asks here.
   static void openPage(Engine& e, std::string url, std::function<void()> after = {});
+  /// While a grown-up is known to be there (the parents' corner is open, entered through the
+  /// gate), asking runs at once. The scene's gate is looked up; none, nothing changes.
+  static void trustGrownUp(Engine& e, bool here);
 
   /// Shows the gate (a new question, or the rest still running); an earlier request still
   /// waiting is dropped.
@@ -78,6 +81,7 @@ class Gate : public BehaviourOf<Gate> {
   int product_ = -1;
   std::string typed_;
   int wrongInARow_ = 0;
+  bool grownUpHere_ = false;
   double restUntil_ = -1;
 };
 

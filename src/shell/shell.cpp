@@ -2,6 +2,7 @@
 
 #include "shell/ambient.hpp"
 #include "shell/call_on_start.hpp"
+#include "shell/corner.hpp"
 #include "shell/gate.hpp"
 #include "shell/idle_hint.hpp"
 #include "shell/last_scene.hpp"
@@ -27,6 +28,7 @@ void registerShell(BehaviourRegistry& registry, const SceneRoutes& routes) {
   registry.add<loading_br>("loading_br", [all] { return std::make_shared<loading_br>(all); });
   registerLastScene(registry);
   registerGate(registry);
+  registerCorner(registry);
   registerCallOnStart(registry);
   registerOverlays(registry);
   registerAmbient(registry);

@@ -27,6 +27,8 @@ std::vector<fs::path> foldersOf(std::string_view target) {
     dirs.push_back(kRoot / "assets" / "scenes" / "parts");
   } else if (target == "script") {
     dirs.push_back(kRoot / "assets" / "plays");
+  } else if (target == "texts") {
+    dirs.push_back(kRoot / "assets" / "texts");
   } else {
     dirs.push_back(kRoot / "fuzz" / "seeds" / target);
   }
