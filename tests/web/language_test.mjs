@@ -10,7 +10,7 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
-import { driveGame, findChromium, kScreen, kStepTimeoutMs, serve, toScreen, withArguments } from "./page_kit.mjs";
+import { answerGate, driveGame, findChromium, kScreen, kStepTimeoutMs, serve, toScreen, withArguments } from "./page_kit.mjs";
 
 const [site, textsDir] = process.argv.slice(2);
 if (!site || !textsDir) {
@@ -18,19 +18,6 @@ if (!site || !textsDir) {
   process.exit(2);
 }
 const table = (code) => JSON.parse(readFileSync(join(textsDir, `${code}.json`), "utf8")).texts;
-
-// The numbers two to nine as a grown-up reading the gate writes them, from the languages
-// themselves (as tests/support/gate_answers.cpp has them), not from the game's tables.
-const kNumberWords = {
-  hi: ["दो", "तीन", "चार", "पाँच", "छह", "सात", "आठ", "नौ"],
-  de: ["zwei", "drei", "vier", "fünf", "sechs", "sieben", "acht", "neun"],
-};
-// The product a question asks for, read from its words; -1 when it does not name two numbers.
-function productOf(question, lang) {
-  const numbers = question.split(/\s+/).map((w) => w.replace(/^¿|[?।]$/g, ""))
-    .map((w) => kNumberWords[lang].indexOf(w)).filter((i) => i >= 0).map((i) => i + 2);
-  return numbers.length === 2 ? numbers[0] * numbers[1] : -1;
-}
 
 // Where the main menu's privacy control stands (assets/scenes/MainMenu.json), world units.
 const kPrivacy = [1.9, -4.0];
@@ -80,7 +67,7 @@ async function withoutWebAssembly(browser, url, { locale, stored }) {
 }
 
 // The game in a browser of `locale`: its gate's question read from the trace, answered on the
-// keypad where the trace says each digit sits; the privacy page opening in a new tab.
+// keypad; the privacy page opening in a new tab.
 async function atTheGate(browser, url, { locale, speaks }) {
   const context = await browser.newContext({ viewport: kScreen, isMobile: true, hasTouch: true, locale });
   try {
@@ -95,16 +82,9 @@ async function atTheGate(browser, url, { locale, speaks }) {
       `a ${locale} browser: the running page's title "${title}", <html lang="${lang}">`);
     await game.play(1.0);
     await game.tapAt(toScreen(kPrivacy));
-    mark = await game.line(/# gate .* \| keys/, mark, `the gate asks (${locale})`);
-    const [, question, keys] = /# gate (.*) \| keys (.*)$/.exec(game.lines[mark]);
-    const at = Object.fromEntries(keys.split(" ").map((k) => {
-      const [, digit, x, y] = /^(\d)@(-?[\d.]+),(-?[\d.]+)$/.exec(k);
-      return [digit, [Number(x), Number(y)]];
-    }));
-    const product = productOf(question, speaks);
-    check(product >= 10, `the gate asks in ${speaks}: "${question}" (${product})`);
     const opened = context.waitForEvent("page", { timeout: kStepTimeoutMs });
-    for (const digit of String(product)) await game.tapAt(toScreen(at[digit]));
+    const { question, product } = await answerGate(game, mark, speaks);
+    check(product >= 10, `the gate asks in ${speaks}: "${question}" (${product})`);
     const tab = await opened;
     await tab.waitForLoadState("domcontentloaded");
     check(/privacy page/.test(await tab.content()),

@@ -111,6 +111,36 @@ export async function driveGame(context) {
   return { page, lines, line, gameTime, play, frames, touch, tapAt };
 }
 
+// The numbers two to nine as a grown-up reading the gate writes them, from the languages
+// themselves (as tests/support/gate_answers.cpp has them), not from the game's tables.
+const kNumberWords = {
+  en: ["two", "three", "four", "five", "six", "seven", "eight", "nine"],
+  de: ["zwei", "drei", "vier", "fünf", "sechs", "sieben", "acht", "neun"],
+  hi: ["दो", "तीन", "चार", "पाँच", "छह", "सात", "आठ", "नौ"],
+};
+// The product a gate's question in `lang` asks for, read from its words; -1 when it does not
+// name two numbers.
+export function productOf(question, lang) {
+  const numbers = question.split(/\s+/).map((w) => w.replace(/^¿|[?।]$/g, ""))
+    .map((w) => kNumberWords[lang].indexOf(w)).filter((i) => i >= 0).map((i) => i + 2);
+  return numbers.length === 2 ? numbers[0] * numbers[1] : -1;
+}
+
+// Answers the grown-ups' gate of a game page (driveGame's) started with `--trace gate`, as a
+// grown-up reading `lang`: the first question traced from console line `from` on, its
+// product typed on the keys where the trace says each digit sits. The question and product.
+export async function answerGate(game, from, lang) {
+  const at = await game.line(/# gate .* \| keys/, from, "the gate asks");
+  const [, question, keys] = /# gate (.*) \| keys (.*)$/.exec(game.lines[at]);
+  const place = Object.fromEntries(keys.split(" ").map((k) => {
+    const [, digit, x, y] = /^(\d)@(-?[\d.]+),(-?[\d.]+)$/.exec(k);
+    return [digit, [Number(x), Number(y)]];
+  }));
+  const product = productOf(question, lang);
+  if (product >= 10) for (const digit of String(product)) await game.tapAt(toScreen(place[digit]));
+  return { question, product };
+}
+
 // python3 -m http.server on a port the system picks, on this machine only.
 export function serve(dir) {
   return new Promise((resolve, reject) => {
