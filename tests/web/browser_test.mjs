@@ -14,8 +14,7 @@
 import { readFileSync, readdirSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
-import { chromium } from "playwright-core";
-import { driveGame, findChromium, kScreen, kStepTimeoutMs, serve, toScreen, viewOf, withArguments } from "./page_kit.mjs";
+import { driveGame, kScreen, kStepTimeoutMs, launchChromium, serve, testChecks, toScreen, viewOf, withArguments } from "./page_kit.mjs";
 
 const args = process.argv.slice(2);
 const site = args[0];
@@ -82,12 +81,7 @@ function pngPixel(png, px, py) {
   return [prev[o], prev[o + 1], prev[o + 2], channels === 4 ? prev[o + 3] : 255];
 }
 
-const results = [];
-function check(ok, what) {
-  results.push({ ok, what });
-  console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
-  return ok;
-}
+const { check, run } = testChecks("web test");
 
 // The page, the game, its data and the page's own fonts (which the offline store fetches too).
 function downloadBytes(dir) {
@@ -102,13 +96,7 @@ function downloadBytes(dir) {
 async function playWhole(url, play) {
   // A browser of its own, at the display's rate: frames let run faster than the software
   // WebGL draws them stall for the drawing to catch up.
-  const fast = await chromium.launch({
-    executablePath: findChromium(),
-    headless: true,
-    chromiumSandbox: process.getuid?.() !== 0,
-    args: ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync", "--no-first-run"],
-  });
+  const fast = await launchChromium();
   try {
     const context = await fast.newContext({ viewport: kScreen, deviceScaleFactor: scale, isMobile: true, hasTouch: true });
     await withArguments(context, ["--script", "/whole.play", "--seed", "1", "--stats"], { "whole.play": play });
@@ -155,18 +143,10 @@ async function main() {
   check(bytes <= kMaxDownloadBytes, `download ${(bytes / 1e6).toFixed(2)} MB (budget 15 MB)`);
 
   const { server, url } = await serve(site);
-  const root = process.getuid?.() === 0;
-  const browser = await chromium.launch({
-    executablePath: findChromium(),
-    headless: true,
-    // Chromium refuses to start as root with its sandbox; everyone else keeps it.
-    chromiumSandbox: !root,
-    args: ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync", "--no-first-run", "--autoplay-policy=document-user-activation-required"],
-  });
+  const browser = await launchChromium(["--autoplay-policy=document-user-activation-required"]);
   try {
     const context = await browser.newContext({ viewport: kScreen, deviceScaleFactor: scale, isMobile: true, hasTouch: true });
-    const { page, lines, line, gameTime, play, frames, touch, tapAt } = await driveGame(context);
+    const { page, lines, line, gameTime, play, frames, touch, tapAt, reload } = await driveGame(context);
     // The browser's own back (the gesture's way in), not a script's history.back().
     const backGesture = () => page.goBack({ waitUntil: "commit", timeout: kStepTimeoutMs });
     const tap = (name) => tapAt(toScreen(at[name]));
@@ -262,18 +242,7 @@ async function main() {
 
     // --- a reload: the music setting is read back from the browser's storage ---
     const reloadAt = lines.length;
-    // Headless Chromium now and then drops a reload of the running game (net::ERR_ABORTED, the
-    // page stays as it was); another goes through. The check is what the reloaded page reads.
-    for (let attempt = 1; ; attempt++) {
-      try {
-        await page.reload();
-        break;
-      } catch (e) {
-        if (attempt >= 3 || !/ERR_ABORTED/.test(e.message)) throw e;
-        console.log(`     reload ${attempt} was dropped by the browser; again`);
-        await frames(10);
-      }
-    }
+    await reload();
     mark = await line(/# load MainMenu$/, reloadAt, "the main menu after a reload");
     const again = await page.evaluate(() => window.snackStats.firstFrameMs);
     console.log(`     first frame after the reload ${Math.round(again)} ms`);
@@ -449,13 +418,4 @@ async function main() {
   }
 }
 
-main().then(
-  () => {
-    const failed = results.filter((r) => !r.ok).length;
-    console.log(failed ? `web test FAILED (${failed} of ${results.length})` : `web test passed (${results.length} checks)`);
-    process.exit(failed ? 1 : 0);
-  },
-  (e) => {
-    console.error(`web test FAILED: ${e.message}`);
-    process.exit(1);
-  });
+run(main);

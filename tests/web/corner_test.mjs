@@ -5,8 +5,7 @@
 // each control moves on from the value set, not from the default.
 //
 //   node corner_test.mjs SITE_DIR
-import { chromium } from "playwright-core";
-import { answerGate, driveGame, findChromium, kScreen, serve, toScreen, withArguments } from "./page_kit.mjs";
+import { answerGate, driveGame, kScreen, launchChromium, serve, testChecks, toScreen, withArguments } from "./page_kit.mjs";
 
 const site = process.argv[2];
 if (!site) {
@@ -24,22 +23,11 @@ const at = {
 };
 const kKeys = ["musicVolume", "soundVolume", "playLimit", "language"];
 
-const results = [];
-function check(ok, what) {
-  results.push({ ok, what });
-  console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
-  return ok;
-}
+const { check, run } = testChecks("corner test");
 
 async function main() {
   const { server, url } = await serve(site);
-  const browser = await chromium.launch({
-    executablePath: findChromium(),
-    headless: true,
-    chromiumSandbox: process.getuid?.() !== 0,
-    args: ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync", "--no-first-run"],
-  });
+  const browser = await launchChromium();
   try {
     const context = await browser.newContext({ viewport: kScreen, isMobile: true, hasTouch: true, locale: "en-US" });
     await withArguments(context, ["--trace", "gate"]);
@@ -81,16 +69,7 @@ async function main() {
 
     // A reload: the page and the game start from what was stored.
     const reloadAt = game.lines.length;
-    for (let attempt = 1; ; attempt++) {
-      try {
-        await page.reload();
-        break;
-      } catch (e) {
-        // Headless Chromium now and then drops a reload of the running game (as browser_test says).
-        if (attempt >= 3 || !/ERR_ABORTED/.test(e.message)) throw e;
-        await game.frames(10);
-      }
-    }
+    await game.reload();
     mark = await line(/# load MainMenu$/, reloadAt, "the main menu after the reload");
     const lang = await page.evaluate(() => document.documentElement.lang);
     check(lang === "hi", `after the reload the page speaks the language chosen (<html lang="${lang}">)`);
@@ -113,13 +92,4 @@ async function main() {
   }
 }
 
-main().then(
-  () => {
-    const failed = results.filter((r) => !r.ok).length;
-    console.log(failed ? `corner test FAILED (${failed} of ${results.length})` : `corner test passed (${results.length} checks)`);
-    process.exit(failed ? 1 : 0);
-  },
-  (e) => {
-    console.error(`corner test FAILED: ${e.message}`);
-    process.exit(1);
-  });
+run(main);

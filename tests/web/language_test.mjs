@@ -9,8 +9,7 @@
 // TEXTS_DIR is the game's assets/texts (the tables the page was built from).
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { chromium } from "playwright-core";
-import { answerGate, driveGame, findChromium, kScreen, kStepTimeoutMs, serve, toScreen, withArguments } from "./page_kit.mjs";
+import { answerGate, driveGame, kScreen, kStepTimeoutMs, launchChromium, serve, testChecks, toScreen, withArguments } from "./page_kit.mjs";
 
 const [site, textsDir] = process.argv.slice(2);
 if (!site || !textsDir) {
@@ -32,12 +31,7 @@ const kCases = [
   { locale: "ja-JP", stored: null, speaks: "en" },  // no table: English
 ];
 
-const results = [];
-function check(ok, what) {
-  results.push({ ok, what });
-  console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
-  return ok;
-}
+const { check, run } = testChecks("language test");
 
 // What the page shows without WebAssembly, in a browser of `locale` with the choice `stored`:
 // its title, its language, the message and the fonts that drew it.
@@ -98,13 +92,7 @@ async function atTheGate(browser, url, { locale, speaks }) {
 
 async function main() {
   const { server, url } = await serve(site);
-  const browser = await chromium.launch({
-    executablePath: findChromium(),
-    headless: true,
-    chromiumSandbox: process.getuid?.() !== 0,
-    args: ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync", "--no-first-run"],
-  });
+  const browser = await launchChromium();
   try {
     for (const c of kCases) {
       const seen = await withoutWebAssembly(browser, url, c);
@@ -139,13 +127,4 @@ async function main() {
   }
 }
 
-main().then(
-  () => {
-    const failed = results.filter((r) => !r.ok).length;
-    console.log(failed ? `language test FAILED (${failed} of ${results.length})` : `language test passed (${results.length} checks)`);
-    process.exit(failed ? 1 : 0);
-  },
-  (e) => {
-    console.error(`language test FAILED: ${e.message}`);
-    process.exit(1);
-  });
+run(main);

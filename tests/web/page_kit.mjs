@@ -1,7 +1,9 @@
-// What the web tests share: a page's console lines and waits on them, its frames, a finger on
-// it, a game page driven by them, where world units fall on the screen, a plain server of the
-// site, and the command line a page of the game is started with.
+// What the web tests share: their checks, the browser, a page's console lines and waits on
+// them, its frames, a finger on it, a game page driven by them, where world units fall on the
+// screen, the gate answered, a plain server of the site, and the command line a page of the
+// game is started with.
 import { execFileSync, spawn } from "node:child_process";
+import { chromium } from "playwright-core";
 
 // Generous: a CI machine has two cores and draws WebGL in software.
 export const kStepTimeoutMs = 60000;
@@ -108,7 +110,21 @@ export async function driveGame(context) {
     await touch("touchEnd");
     await frames(2);
   }
-  return { page, lines, line, gameTime, play, frames, touch, tapAt };
+  // Headless Chromium now and then drops a reload of the running game (net::ERR_ABORTED, the
+  // page stays as it was); another goes through. What counts is what the reloaded page reads.
+  async function reload() {
+    for (let attempt = 1; ; attempt++) {
+      try {
+        await page.reload();
+        return;
+      } catch (e) {
+        if (attempt >= 3 || !/ERR_ABORTED/.test(e.message)) throw e;
+        console.log(`     reload ${attempt} was dropped by the browser; again`);
+        await frames(10);
+      }
+    }
+  }
+  return { page, lines, line, gameTime, play, frames, touch, tapAt, reload };
 }
 
 // The numbers two to nine as a grown-up reading the gate writes them, from the languages
@@ -155,5 +171,41 @@ export function serve(dir) {
       if (m) resolve({ server, url: `http://127.0.0.1:${m[1]}/` });
     });
     server.on("exit", (code) => reject(new Error(`http.server ended (${code}): ${out}`)));
+  });
+}
+
+// A test's checks, each printed as it is made; run(main) ends the process: 1 when a check
+// failed or main threw, naming the test.
+export function testChecks(name) {
+  const results = [];
+  function check(ok, what) {
+    results.push({ ok, what });
+    console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
+    return ok;
+  }
+  function run(main) {
+    main().then(
+      () => {
+        const failed = results.filter((r) => !r.ok).length;
+        console.log(failed ? `${name} FAILED (${failed} of ${results.length})` : `${name} passed (${results.length} checks)`);
+        process.exit(failed ? 1 : 0);
+      },
+      (e) => {
+        console.error(`${name} FAILED: ${e.message}`);
+        process.exit(1);
+      });
+  }
+  return { check, run };
+}
+
+// Debian's Chromium, headless, drawing WebGL in software; `args`: more of its switches.
+export function launchChromium(args = []) {
+  return chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    // Chromium refuses to start as root with its sandbox; everyone else keeps it.
+    chromiumSandbox: process.getuid?.() !== 0,
+    args: ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--disable-background-networking",
+      "--disable-component-update", "--disable-sync", "--no-first-run", ...args],
   });
 }
