@@ -31,6 +31,9 @@ const kCases = [
   { locale: "ja-JP", stored: null, speaks: "en" },  // no table: English
 ];
 
+// The fonts of the page's messages (web/index.html): DejaVu for Latin, Noto for the others.
+const kPageFonts = /^(DejaVu Sans|Noto Sans Devanagari|Noto Sans Bengali) \(/;
+
 const { check, run } = testChecks("language test");
 
 // What the page shows without WebAssembly, in a browser of `locale` with the choice `stored`:
@@ -100,8 +103,9 @@ async function main() {
       const choice = c.stored === null ? "no choice stored" : `choice ${c.stored} stored`;
       check(seen.message === words["web.noWasm"] && seen.title === words["web.title"] && seen.lang === c.speaks,
         `a ${c.locale} browser, ${choice}: the page speaks ${seen.lang}: "${seen.message}"`);
+      // Its letters in the fonts of the page's stack, none left to whatever else the system has.
       if (c.font)
-        check(seen.fonts.some((f) => c.font.test(f)),
+        check(seen.fonts.some((f) => c.font.test(f)) && seen.fonts.every((f) => kPageFonts.test(f)),
           `its message is drawn with ${c.font.source} (fonts used: ${seen.fonts.join(", ")})`);
     }
     {
