@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/options.hpp"
 #include "app/registry.hpp"
@@ -92,6 +93,33 @@ void BM_DrawBusyScene(benchmark::State& state) {
   state.counters["overdraw"] = s.spritePixels / (1080.0 * 1920.0);  // screens' worth of sprite pixels
 }
 BENCHMARK(BM_DrawBusyScene)->Arg(0)->Arg(5)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Texts made anew every frame at a phone's size, outlined as the game's labels are: ten
+// labels whose numbers change (a score, a countdown). The argument is the script: Latin,
+// Devanagari, or a line of both.
+void BM_DrawChangingTexts(benchmark::State& state) {
+  const char* words[] = {"Reward in ", "इनाम ", "Snack Cart: इनाम "};
+  const std::string word = words[state.range(0)];
+  AssetCatalogue assets{SNACK_SOURCE_DIR "/assets"};
+  BehaviourRegistry registry;
+  Engine engine{registry, assets, {}};
+  std::vector<TextMesh*> labels;
+  for (int i = 0; i < 10; ++i) {
+    auto& o = engine.create("label" + std::to_string(i));
+    o.transform().setLocalPosition({0, -4.0f + 0.8f * static_cast<float>(i), 0});
+    labels.push_back(o.add<TextMesh>().get());
+    labels.back()->size = 0.3f;
+  }
+  OffscreenRenderer target(assets, Settings{}, 1080, 1920);
+  int n = 0;
+  for (auto _ : state) {
+    for (TextMesh* t : labels) t->setText(word + std::to_string(++n));
+    target.draw(engine);
+    benchmark::DoNotOptimize(target.pixel(540, 960));
+  }
+  state.counters["rasterised"] = target.renderer().stats().rasterised;
+}
+BENCHMARK(BM_DrawChangingTexts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The busiest scene of the game's own data (most objects once loaded), a second into its play.
 void BM_DrawBusiestRealScene(benchmark::State& state) {

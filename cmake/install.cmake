@@ -61,7 +61,7 @@ endif()
 add_test(NAME InstalledGamePlaysThrough
   COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/check-install" "${CMAKE_BINARY_DIR}")
 
-# cpack -G DEB: the libraries' packages found from the binary (dpkg-shlibdeps), the font by name.
+# cpack -G DEB: the libraries' packages found from the binary (dpkg-shlibdeps), the fonts by name.
 set(CPACK_PACKAGE_NAME "snackcart")
 set(CPACK_PACKAGE_VENDOR "Snack Cart Studio")
 set(CPACK_PACKAGE_CONTACT "Snack Cart Studio <games@example.com>")
@@ -73,5 +73,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-noto-core")
 include(CPack)

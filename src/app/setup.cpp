@@ -6,6 +6,7 @@
 #include "platform/core/printable.hpp"
 #include "platform/scene/scene.hpp"
 #include "shell/language.hpp"
+#include "shell/volumes.hpp"
 
 namespace snack {
 
@@ -116,6 +117,8 @@ void startGame(const Options& o, GameSetup& s, Engine& engine) {
   engine.setStateBinding(&s.gameState);
   engine.setTexts(s.texts);
   speakChosenLanguage(engine);
+  // Before the first scene, so its first sound already plays at the grown-ups' volume.
+  applyVolumes(engine);
   for (const auto& [field, value] : o.set) {
     const std::string problem = s.gameState.set(field, value);
     if (!problem.empty()) throw SetupError(2, "--set: " + problem);

@@ -13,7 +13,7 @@
 #include "app/setup.hpp"
 #include "platform/core/process_clock.hpp"
 #include "platform/services/logline.hpp"
-#include "shell/game_manager.hpp"
+#include "shell/rest.hpp"
 #include "platform/sdl/adcard.hpp"
 #include "platform/sdl/audio.hpp"
 #include "platform/sdl/gl_probe.hpp"
@@ -100,14 +100,14 @@ class NextScene {
   }
 
   /// After each frame's step.
-  void update(const Engine& engine) {
-    // The router opens the scene named in the game state, the main menu when none is; a next
-    // button's wait names the scene it opens straight after (the final screen from station 6):
-    // its large art's first pictures and its sounds are made meanwhile, no more, as its art
-    // would otherwise be held beside this scene's.
+  void update(Engine& engine) {
+    // The router opens the scene named in the game state, the main menu when none is, or the
+    // rest in its place once the play time is up; a next button's wait names the scene it
+    // opens straight after (the final screen from station 6): its large art's first pictures
+    // and its sounds are made meanwhile, no more, as its art would otherwise be held beside
+    // this scene's.
     const bool loading = engine.sceneName() == kLoadingScene;
-    const std::string next =
-        loading ? GameManager::Instance().Scene_name.value_or("MainMenu") : engine.expectedScene();
+    const std::string next = loading ? RestScene::afterLoading(engine) : engine.expectedScene();
     if (next.empty() || (!loading && next == kLoadingScene)) {  // the loading screen's art stays
       preparedFor_.clear();
       return;

@@ -9,6 +9,7 @@
 #include "minigame/catch.hpp"
 #include "shell/game_manager.hpp"
 #include "shell/play_order.hpp"
+#include "shell/rest.hpp"
 
 namespace snack {
 
@@ -287,7 +288,7 @@ Sequence minigame::replay() {
   text(e, "mint").setText("00");
   text(e, "tm").setText("0");
   co_await wait(0.5);
-  e.loadScene(e.buildIndex());
+  loadOrRest(e, e.sceneName());
 }
 
 const char* minigame::nextStationOf(int stage) {

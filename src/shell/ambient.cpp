@@ -1,6 +1,7 @@
 #include "shell/ambient.hpp"
 
 #include "platform/motion/argtween.hpp"
+#include "shell/volumes.hpp"
 
 namespace snack {
 
@@ -22,6 +23,7 @@ void BgSoundScript::play(bool on) {
 
 void BgSoundScript::setMusic(Engine& e, bool on) {
   e.prefs().set(kSetting, on ? 1 : 0);
+  applyVolumes(e);
   for (GameObject* o : e.objects())
     for (const auto& c : o->components())
       if (auto* keeper = dynamic_cast<BgSoundScript*>(c.get()); keeper && !c->removed())

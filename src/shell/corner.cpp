@@ -4,16 +4,13 @@
 
 #include "shell/gate.hpp"
 #include "shell/language.hpp"
+#include "shell/volumes.hpp"
 #include "shell/web_pages.hpp"
 
 namespace snack {
 
 namespace {
-constexpr const char* kMusicVolume = "musicVolume";
-constexpr const char* kSoundVolume = "soundVolume";
 constexpr const char* kPlayLimit = "playLimit";
-
-int storedPercent(Engine& e, const char* key) { return std::clamp(e.prefs().get(key, 100), 0, 100); }
 
 // One step along `steps` from where `value` stands, held at the ends.
 int stepped(std::span<const int> steps, int value, int by) {
@@ -71,8 +68,8 @@ void ParentsCorner::show() {
   Engine& e = engine();
   const Texts& t = e.texts();
   auto percent = [&](int p) { return p == 0 ? t.say("corner.off") : std::to_string(p) + " %"; };
-  say(kMusicValue, percent(storedPercent(e, kMusicVolume)));
-  say(kSoundsValue, percent(storedPercent(e, kSoundVolume)));
+  say(kMusicValue, percent(musicVolume(e)));
+  say(kSoundsValue, percent(soundVolume(e)));
   const int limit = kLimitSteps[stepOf(kLimitSteps, e.prefs().get(kPlayLimit, 0))];
   say(kLimitValue, limit == 0 ? t.say("corner.off") : t.say("corner.minutes", {{"n", std::to_string(limit)}}));
   const int choice = languageChoice(e);
@@ -88,13 +85,13 @@ void ParentsCorner::tick() {
 
 void ParentsCorner::stepMusic(int by) {
   Engine& e = engine();
-  e.prefs().set(kMusicVolume, stepped(kVolumeSteps, storedPercent(e, kMusicVolume), by));
+  setMusicVolume(e, stepped(kVolumeSteps, musicVolume(e), by));
   show();
 }
 
 void ParentsCorner::stepSounds(int by) {
   Engine& e = engine();
-  e.prefs().set(kSoundVolume, stepped(kVolumeSteps, storedPercent(e, kSoundVolume), by));
+  setSoundVolume(e, stepped(kVolumeSteps, soundVolume(e), by));
   show();
   tick();
 }

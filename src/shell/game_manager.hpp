@@ -21,6 +21,11 @@ class GameManager {
   int p = 0;
   int Sceconds = 0;
   std::optional<std::string> Scene_name;  // unset until something routes
+  // The play-time rest (shell/rest.hpp): the game time the play time counts from, the scene
+  // the play goes on to once a rest is over, and whether a stored limit out of range was said.
+  double playSince = 0;
+  std::optional<std::string> afterRest;
+  bool playLimitWarned = false;
 };
 
 /// Lets the headless runner print (DUMP "state") and set (--set) the game state by field name.

@@ -4,6 +4,7 @@
 
 #include "ads/ad_manager.hpp"
 #include "shell/game_manager.hpp"
+#include "shell/rest.hpp"
 
 namespace snack {
 
@@ -88,6 +89,8 @@ Sequence loading_br::Scene_load() {
     // stays with its bar full, and only the back key leaves it.
     co_return;
   }
+  // Once the child has played long enough, the rest comes first, between two stations.
+  if (RestScene::instead(e, name)) co_return;
   if (*route == SceneRoute::AtOnce) {
     e.loadScene(name);
     co_return;

@@ -41,8 +41,9 @@ class SceneRoutes {
 };
 
 /// The loading screen "Loading1": fills its bar "l", asks for an interstitial before some
-/// scenes and opens the scene named in the game state. Its back key steps back one scene in
-/// the build order.
+/// scenes and opens the scene named in the game state, or the rest in its place once the play
+/// time has reached its limit (shell/rest.hpp). Its back key steps back one scene in the build
+/// order.
 class loading_br : public BehaviourOf<loading_br> {
  public:
   explicit loading_br(std::shared_ptr<const SceneRoutes> routes = {}) : routes_(std::move(routes)) {}
@@ -52,7 +53,7 @@ class loading_br : public BehaviourOf<loading_br> {
 
   /// Fills the bar, then routes.
   Sequence Loading();
-  /// Opens the scene named in Scene_name.
+  /// Opens the scene named in Scene_name (or the rest before it).
   Sequence Scene_load();
 
  private:

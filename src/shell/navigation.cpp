@@ -4,6 +4,7 @@
 
 #include "shell/game_manager.hpp"
 #include "shell/play_order.hpp"
+#include "shell/rest.hpp"
 
 namespace snack {
 
@@ -36,7 +37,7 @@ void SceneNavigation::checkBackKey() {
   // An object the key is to remove may already be gone; the way back does not depend on it.
   if (!table_.backDestroys.empty())
     if (GameObject* o = e.tryFind(table_.backDestroys)) e.destroy(*o);
-  e.loadScene(*to);
+  loadOrRest(e, *to);
 }
 
 Sequence SceneNavigation::home() {

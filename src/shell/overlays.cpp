@@ -4,6 +4,7 @@
 #include "shell/game_manager.hpp"
 #include "shell/gate.hpp"
 #include "shell/play_order.hpp"
+#include "shell/rest.hpp"
 #include "shell/web_pages.hpp"
 
 namespace snack {
@@ -80,7 +81,7 @@ Sequence Paused_Menu::Home_Fun() {
   co_await wait(1);
   Engine& e = engine();
   leaveScene(e, true);
-  e.loadScene("MainMenu");
+  loadOrRest(e, "MainMenu");
 }
 
 Sequence Paused_Menu::Back_Fun() {
@@ -91,13 +92,17 @@ Sequence Paused_Menu::Back_Fun() {
   // catch game comes three times in a play). A scene outside the play steps back in the build.
   if (const auto to = backFrom(e.sceneName(), GameManager::Instance().Sceconds)) {
     leaveScene(e, *to == kPlayHome);
-    e.loadScene(*to);
+    loadOrRest(e, *to);
     co_return;
   }
   const int index = e.buildIndex() - 1;
   const SceneCatalogue& scenes = e.catalogue();
-  leaveScene(e, index >= 0 && index < scenes.size() && scenes.nameAt(index) == "MainMenu");
-  e.loadScene(index);
+  const bool home = index >= 0 && index < scenes.size() && scenes.nameAt(index) == "MainMenu";
+  leaveScene(e, home);
+  if (index >= 0 && index < scenes.size())
+    loadOrRest(e, scenes.nameAt(index));
+  else
+    e.loadScene(index);  // says what is wrong with the index
 }
 
 Sequence Paused_Menu::Restart_Fun() {
@@ -105,7 +110,7 @@ Sequence Paused_Menu::Restart_Fun() {
   co_await wait(1);
   Engine& e = engine();
   leaveScene(e, false);
-  e.loadScene(e.buildIndex());
+  loadOrRest(e, e.sceneName());
 }
 
 void Paused_Menu::Social_Buttons(int button) {

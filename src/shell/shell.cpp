@@ -8,6 +8,7 @@
 #include "shell/last_scene.hpp"
 #include "shell/main_menu.hpp"
 #include "shell/overlays.hpp"
+#include "shell/rest.hpp"
 #include "shell/scale_trigger.hpp"
 
 namespace snack {
@@ -29,6 +30,7 @@ void registerShell(BehaviourRegistry& registry, const SceneRoutes& routes) {
   registerLastScene(registry);
   registerGate(registry);
   registerCorner(registry);
+  registerRest(registry);
   registerCallOnStart(registry);
   registerOverlays(registry);
   registerAmbient(registry);

@@ -60,7 +60,7 @@ void Drag::release() {
 void Drag::playClip(const char* clip, float volume) {
   Engine& e = engine();
   if (!e.assetFacts().clipLength(clip)) return;
-  if (e.audio()) e.audio()->play(reinterpret_cast<std::uintptr_t>(this), clip, volume, false);
+  e.mixer().play(reinterpret_cast<std::uintptr_t>(this), clip, volume, false);
   e.trace("sound", std::string("sound ") + clip);
 }
 

@@ -554,6 +554,37 @@ TEST_F(Binary, AScriptInTheWindowEndsAfterTheScriptAsHeadlessDoes) {
   EXPECT_EQ(lines[1].rfind("DUMP {\"t\":0.3,", 0), 0u) << lines[1];
 }
 
+// The window speaks the locale's language; a C locale and any headless run speak English.
+TEST_F(Binary, TheWindowSpeaksTheLocalesLanguageAndAHeadlessRunOrACLocaleEnglish) {
+  const fs::path s = write("s.txt", "wait 0.1\ndump\n");
+  struct Case {
+    bool window;
+    std::vector<std::pair<std::string, std::string>> env;
+    const char* question;  // the exit dialog's, waiting beside the menu
+  };
+  const std::vector<Case> cases = {
+      {true, {{"LANG", "de_DE.UTF-8"}}, "Das Spiel verlassen?"},
+      {true, {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "pt_BR:fr"}}, "Sair do jogo?"},
+      {true, {{"LANG", "C"}, {"LANGUAGE", "de"}}, "Leave the game?"},
+      {true, {{"LANG", "ja_JP.UTF-8"}}, "Leave the game?"},
+      {false, {{"LANG", "de_DE.UTF-8"}}, "Leave the game?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.env) + (c.window ? " window" : " headless"));
+    // Only the case's own locale: the rest of the machine's is taken away (unset goes after set).
+    test::GameEnv env{.unset = {"WAYLAND_DISPLAY"}, .set = c.env};
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG"})
+      if (std::none_of(c.env.begin(), c.env.end(), [&](const auto& v) { return v.first == name; }))
+        env.unset.emplace_back(name);
+    if (c.window) env.set.emplace_back("DISPLAY", ":snack-test");
+    std::vector<std::string> args = {"--scene", "MainMenu", "--script", s.string()};
+    if (!c.window) args.insert(args.begin(), "--headless");
+    const GameRun r = run(args, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("\"text\":\"") + c.question + "\""), std::string::npos) << r.out.substr(0, 300);
+  }
+}
+
 TEST_F(Binary, HelpGoesToStdout) {
   const GameRun r = run({"--help"});
   EXPECT_EQ(r.status, 0);

@@ -1,5 +1,5 @@
 // What a run's stored integers say, and when: the real binary on a data folder in each state it
-// may find, and several games counting on one folder at once.
+// may find, several games counting on one folder at once, and the volumes a run starts with.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/script.hpp"
+#include "app/setup.hpp"
 #include "support/game_run.hpp"
+#include "support/headless.hpp"
 
 namespace snack {
 namespace {
@@ -124,6 +127,58 @@ TEST(StoredIntsOfARun, GamesOnOneFolderEachCountTheirVisit) {
     EXPECT_TRUE(warningsOf(run).empty()) << run.out;
   }
   EXPECT_EQ(test::slurp(shared.path() / "data" / "prefs.txt"), "ratecount=" + std::to_string(3 + kGames) + "\n");
+}
+
+// A run set up as every run is (the window's, the page's and the headless one share it), on a
+// data folder whose prefs.txt a grown-up's earlier choices wrote; what its sounds play at.
+TEST(VolumesOfARun, TheStoredVolumesHoldFromTheFirstSound) {
+  struct Case {
+    const char* prefs;
+    std::optional<float> music;  // the menu music's first play (none: it never plays)
+    float tap;                   // the music control's tap sound
+  };
+  const Case cases[] = {
+      {"", 0.6f, 0.7f},
+      {"musicVolume=0\nsoundVolume=30\n", 0.0f, 0.21f},
+      {"musicVolume=50\nsoundVolume=0\n", 0.3f, 0.0f},
+      {"musicVolume=250\nsoundVolume=-4\n", 0.6f, 0.0f},  // held to the range
+      {"music=0\nmusicVolume=80\n", std::nullopt, 0.7f},  // the child's control off: no music
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefs);
+    test::ScratchDir dir("snack_volumes_run");
+    dir.write("data/prefs.txt", c.prefs);
+    const auto script = dir.write("tap.play", "wait 0.5\ntap music\nwait 0.2\n");
+    Options options;
+    options.headless = true;
+    options.scene = "MainMenu";
+    options.script = script;
+    options.assets = SNACK_SOURCE_DIR "/assets";
+    options.dataDir = dir.path() / "data";
+    GameSetup setup;
+    prepareGame(options, setup);
+    RunEngine run(options);
+    FileStoredInts prefs(dir.path() / "data" / "prefs.txt", [](const std::string& w) { ADD_FAILURE() << w; });
+    test::RecordingAudio audio;
+    Engine::Services services;
+    services.prefs = &prefs;
+    services.audio = &audio;
+    Engine& engine = run.start(setup, services);
+    StopRun stop{run};
+    startGame(options, setup, engine);
+    ScriptRunner runner(engine, std::move(*setup.script), options.frameTime(), [](const std::string&) {});
+    ASSERT_TRUE(runner.stepFrame());
+    if (c.music) {
+      ASSERT_FALSE(audio.calls.empty());
+      EXPECT_EQ(audio.calls.front().clip, "bg_music");  // the first sound of the run
+      EXPECT_FLOAT_EQ(audio.calls.front().volume, *c.music);
+    } else {
+      EXPECT_FALSE(audio.volumeOf("bg_music"));
+    }
+    while (runner.stepFrame()) {
+    }
+    EXPECT_FLOAT_EQ(audio.volumeOf("tap").value_or(-1), c.tap);
+  }
 }
 
 }  // namespace

@@ -91,6 +91,21 @@ TEST_F(CornerTest, EachChoiceStepsAlongItsValuesIsStoredAtOnceAndShowsThem) {
   EXPECT_TRUE(open());
 }
 
+TEST_F(CornerTest, EachVolumeChosenReachesTheMixerAtOnce) {
+  h.seconds(0.5);
+  ASSERT_TRUE(h.audio().volumeOf("bg_music"));
+  const float full = *h.audio().volumeOf("bg_music");
+  enter();
+  h.tap("MusicDown");
+  h.tap("MusicDown");  // 50 %: the looping music is half as loud while it plays
+  EXPECT_FLOAT_EQ(*h.audio().volumeOf("bg_music"), full * 0.5f);
+  h.tap("SoundsDown");  // 75 %: the corner's own tick answers at the new level
+  EXPECT_FLOAT_EQ(*h.audio().volumeOf("pop"), 0.75f);
+  h.tap("MusicDown");
+  h.tap("MusicDown");
+  EXPECT_FLOAT_EQ(*h.audio().volumeOf("bg_music"), 0.0f);
+}
+
 TEST_F(CornerTest, ALanguageChosenSpeaksAtOnceInTheCornerAndTheGate) {
   enter();
   for (int k = 0; k < 4; ++k) h.tap("LanguageNext");  // German

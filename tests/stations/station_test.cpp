@@ -540,11 +540,12 @@ TEST(StationRoutes, TheRoutesTheUnitsAndTheBuildOrderAgree) {
     EXPECT_EQ(routes.find(s.scene), s.route) << s.scene;
   }
   for (const std::string& n : routes.scenes()) EXPECT_TRUE(built(n)) << "a route to " << n << ", which is not built";
-  // What the router does not open: itself, and the final screen, which station 6 opens directly.
+  // What the router does not open by a route: itself, the final screen, which station 6 opens
+  // directly, and the rest, which it opens in a target's place.
   std::vector<std::string> unrouted;
   for (const std::string& n : order)
     if (!routes.find(n)) unrouted.push_back(n);
-  EXPECT_EQ(unrouted, (std::vector<std::string>{"Loading1", "LastScene"}));
+  EXPECT_EQ(unrouted, (std::vector<std::string>{"Loading1", "LastScene", "Rest"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/headless.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -15,6 +16,35 @@ void CapturingLog::write(double time, Kind kind, const std::string& text) {
   if (echo) std::cerr << lines.back().formatted << '\n';
 }
 
+void RecordingAudio::play(std::uint64_t voice, const std::string& clip, float volume, bool) {
+  calls.push_back({Call::Kind::Play, voice, clip, volume});
+  clips_[voice] = clip;
+}
+
+void RecordingAudio::stop(std::uint64_t voice) {
+  auto it = clips_.find(voice);
+  calls.push_back({Call::Kind::Stop, voice, it == clips_.end() ? "" : it->second, 0});
+  if (it != clips_.end()) clips_.erase(it);
+}
+
+void RecordingAudio::setVolume(std::uint64_t voice, float volume) {
+  auto it = clips_.find(voice);
+  calls.push_back({Call::Kind::Volume, voice, it == clips_.end() ? "" : it->second, volume});
+}
+
+std::optional<float> RecordingAudio::volumeOf(const std::string& clip) const {
+  auto play = std::find_if(calls.rbegin(), calls.rend(),
+                           [&](const Call& c) { return c.kind == Call::Kind::Play && c.clip == clip; });
+  if (play == calls.rend()) return std::nullopt;
+  std::optional<float> volume = play->volume;
+  for (auto c = play.base(); c != calls.end(); ++c) {
+    if (c->voice != play->voice) continue;
+    if (c->kind == Call::Kind::Volume) volume = c->volume;
+    else volume.reset();  // stopped, or playing another clip now
+  }
+  return volume;
+}
+
 Headless::Headless(std::function<void(BehaviourRegistry&)> extraTypes, AdMode ads)
     : assets_(SNACK_SOURCE_DIR "/assets") {
   resetProcessState();
@@ -27,6 +57,7 @@ Headless::Headless(std::function<void(BehaviourRegistry&)> extraTypes, AdMode ad
   services.log = &log_;
   services.prefs = &prefs_;
   services.browser = &browser_;
+  services.audio = &audio_;
   services.ads = ads_.get();
   engine_ = std::make_unique<Engine>(registry_, assets_, services);
   // The shipped tables; English spoken, as a headless run does with no language asked for.

@@ -1,7 +1,9 @@
 #pragma once
 // The headless test fixture: a real engine stepped at a fixed 1/60 s, with the log captured
 // line by line in the same format headless runs print. Making one resets the process-wide state.
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,27 @@ namespace snack::test {
 struct RecordingBrowser : Browser {
   std::vector<std::string> opened;
   void open(const std::string& url) override { opened.push_back(url); }
+};
+
+/// What the game handed the sound backend: every play at the volume it sounds at, every stop,
+/// every change of a voice's volume, in order.
+struct RecordingAudio : AudioOut {
+  struct Call {
+    enum class Kind { Play, Stop, Volume } kind;
+    std::uint64_t voice;
+    std::string clip;  // the voice's clip
+    float volume;      // Play, Volume: what it sounds at from then on
+  };
+  std::vector<Call> calls;
+  void play(std::uint64_t voice, const std::string& clip, float volume, bool loop) override;
+  void stop(std::uint64_t voice) override;
+  void setVolume(std::uint64_t voice, float volume) override;
+  /// The volume last given to the latest voice that played this clip; none once it was stopped
+  /// (or when it never played).
+  std::optional<float> volumeOf(const std::string& clip) const;
+
+ private:
+  std::map<std::uint64_t, std::string> clips_;  // voice -> its clip, until stopped
 };
 
 struct CapturedLine {
@@ -48,6 +71,7 @@ class Headless {
   AssetCatalogue& assets() { return assets_; }
   MemoryStoredInts& prefs() { return prefs_; }
   RecordingBrowser& browser() { return browser_; }
+  RecordingAudio& audio() { return audio_; }
   SimulatedAdSdk& ads() { return *ads_; }
 
   // --- scenes ---
@@ -122,6 +146,7 @@ class Headless {
   AssetCatalogue assets_;
   MemoryStoredInts prefs_;
   RecordingBrowser browser_;
+  RecordingAudio audio_;
   CapturingLog log_;
   std::unique_ptr<SimulatedAdSdk> ads_;
   std::unique_ptr<Engine> engine_;

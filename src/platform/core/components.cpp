@@ -144,16 +144,16 @@ void SoundSource::startNow(double now) {
   if (length_ <= 0) {
     if (auto l = e.assetFacts().clipLength(clip_)) length_ = *l;
   }
-  if (startAt_ >= 0 && e.audio()) e.audio()->stop(reinterpret_cast<std::uintptr_t>(this));
+  if (startAt_ >= 0) e.mixer().stop(reinterpret_cast<std::uintptr_t>(this));
   pending_ = false;
   startAt_ = now;
   ++playId_;
-  if (e.audio()) e.audio()->play(reinterpret_cast<std::uintptr_t>(this), clip_, volume, loop);
+  e.mixer().play(reinterpret_cast<std::uintptr_t>(this), clip_, volume, loop, music ? SoundBus::Music : SoundBus::Effects);
   if (owner_) e.trace("sound", "sound " + owner_->name());
 }
 
 void SoundSource::stop() {
-  if (startAt_ >= 0 && host_ && host_->audio()) host_->audio()->stop(reinterpret_cast<std::uintptr_t>(this));
+  if (startAt_ >= 0 && host_) host_->mixer().stop(reinterpret_cast<std::uintptr_t>(this));
   pending_ = false;
   startAt_ = -1;
 }
@@ -269,7 +269,7 @@ void ToolkitButton::playTap() {
   if (tapSound.empty() || !e.assetFacts().clipLength(tapSound)) return;
   // One voice per button: a quick second tap restarts its sound rather than stacking it. The
   // sound is not the object's: it plays out when the tap loads another scene.
-  if (e.audio()) e.audio()->play(reinterpret_cast<std::uintptr_t>(this), tapSound, tapVolume, false);
+  e.mixer().play(reinterpret_cast<std::uintptr_t>(this), tapSound, tapVolume, false);
   e.trace("sound", "sound " + tapSound);
 }
 

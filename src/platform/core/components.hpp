@@ -147,6 +147,7 @@ class SoundSource : public ComponentOf<SoundSource> {
   float volume = 1;
   bool loop = false;
   bool playOnStart = false;  // plays in the first frame its object is active (menu music)
+  bool music = false;        // on the music's bus; every other sound is an effect
 
   void play();
   void playDelayed(double seconds);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/frame_io.hpp"
+#include "platform/core/mixer.hpp"
 
 namespace snack {
 
@@ -16,7 +17,7 @@ class GameObject;
 class SequenceScheduler;
 
 /// The running frame as objects, components, behaviours, tweens, sequences and physics see
-/// it: game time, the frame number and time, asset facts, audio, the log, the handler guard,
+/// it: game time, the frame number and time, asset facts, the mixer, the log, the handler guard,
 /// deferred removal and the sequence scheduler. The engine layer holds the one
 /// implementation; what the per-frame loops read is plain data here, so they pay no virtual
 /// call.
@@ -33,7 +34,9 @@ class Frame {
 
   // --- what the frame reaches outside --------------------------------------------------
   const AssetFacts& assetFacts() const { return assets_; }
-  AudioOut* audio() const { return audio_; }
+  /// Every sound goes out through here, on its bus.
+  Mixer& mixer() { return mixer_; }
+  const Mixer& mixer() const { return mixer_; }
   /// An integer in [lo, hi) from the game's seeded random numbers; lo when the range is empty.
   virtual int randomInt(int lo, int hi) = 0;
 
@@ -79,7 +82,7 @@ class Frame {
  protected:
   Frame(const AssetFacts& assets, LogSink* log, AudioOut* audio, SequenceScheduler& sequences,
         const std::vector<std::shared_ptr<GameObject>>& objects)
-      : assets_(assets), logSink_(log), audio_(audio), sequences_(&sequences), liveObjects_(&objects) {}
+      : assets_(assets), logSink_(log), mixer_(audio, assets, time_), sequences_(&sequences), liveObjects_(&objects) {}
   ~Frame() = default;
 
   double time_ = 0;
@@ -95,7 +98,7 @@ class Frame {
 
   const AssetFacts& assets_;
   LogSink* logSink_;
-  AudioOut* audio_;
+  Mixer mixer_;
   SequenceScheduler* sequences_;
   // Owned by the engine; creation order, kept-alive objects included.
   const std::vector<std::shared_ptr<GameObject>>* liveObjects_;

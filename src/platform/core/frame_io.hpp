@@ -20,6 +20,8 @@ class AudioOut {
   virtual ~AudioOut() = default;
   virtual void play(std::uint64_t voice, const std::string& clip, float volume, bool loop) = 0;
   virtual void stop(std::uint64_t voice) = 0;
+  /// The voice sounds at `volume` from now on; a voice that is not sounding is left alone.
+  virtual void setVolume(std::uint64_t voice, float volume) = 0;
 };
 
 /// What components need to know of the art and sounds: a sprite's size in world units and a

@@ -4,29 +4,27 @@
 
 namespace snack {
 
-namespace {
-
-// Length of the valid UTF-8 sequence that starts at text[i], or 0 when it is not one
-// (overlong forms, surrogates and code points above U+10FFFF are not valid).
-std::size_t utf8Length(std::string_view text, std::size_t i) {
+Utf8Char utf8At(std::string_view text, std::size_t i) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char c = b(i);
   std::size_t n;
-  unsigned cp;
-  if (c < 0x80) return 1;
+  char32_t cp;
+  if (c < 0x80) return {c, 1};
   if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1Fu;
   else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0Fu;
   else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07u;
-  else return 0;
-  if (i + n > text.size()) return 0;
+  else return {};
+  if (i + n > text.size()) return {};
   for (std::size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0u) != 0x80u) return 0;
+    if ((b(i + k) & 0xC0u) != 0x80u) return {};
     cp = (cp << 6) | (b(i + k) & 0x3Fu);
   }
   if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-    return 0;
-  return n;
+    return {};
+  return {cp, n};
 }
+
+namespace {
 
 std::string escape(std::string_view text, std::size_t maxChars, bool withQuotes) {
   std::string out;
@@ -37,7 +35,7 @@ std::string escape(std::string_view text, std::size_t maxChars, bool withQuotes)
       break;
     }
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const std::size_t n = utf8Length(text, i);
+    const std::size_t n = utf8At(text, i).length;
     if (n > 1) {
       out.append(text.substr(i, n));
       i += n;

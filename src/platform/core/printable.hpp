@@ -5,6 +5,16 @@
 
 namespace snack {
 
+/// One UTF-8 character: its code point and its length in bytes (0: the bytes at that place
+/// are no valid UTF-8, being an overlong form, a surrogate, past U+10FFFF or cut short).
+struct Utf8Char {
+  char32_t code = 0;
+  std::size_t length = 0;
+};
+
+/// The character that starts at text[i] (i < text.size()).
+Utf8Char utf8At(std::string_view text, std::size_t i);
+
 /// Text from outside the game (scene files, scripts, settings, the command line) made safe to
 /// print in one message line: control bytes and invalid UTF-8 are escaped (\n, \t, \xNN), and
 /// the text is cut after `maxChars` characters with "..." (never inside a UTF-8 character),

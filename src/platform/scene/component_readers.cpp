@@ -101,12 +101,13 @@ std::shared_ptr<Component> particles(const SceneReader& r, const Json& j, const 
 }
 
 std::shared_ptr<Component> sound(const SceneReader& r, const Json& j, const std::string& path) {
-  r.keys(j, path, {"clip", "volume", "loop", "playOnStart", "enabled"});
+  r.keys(j, path, {"clip", "volume", "loop", "playOnStart", "music", "enabled"});
   auto s = std::make_shared<SoundSource>();
   s->setClip(r.clip(r.required(j, "clip", path), path + "/clip"), r.assets());
   r.optNumber(j, "volume", path, s->volume, kVolume);
   r.opt(j, "loop", path, s->loop);
   r.opt(j, "playOnStart", path, s->playOnStart);
+  r.opt(j, "music", path, s->music);
   bool on = true;
   if (r.opt(j, "enabled", path, on)) s->setEnabled(on);
   return s;

@@ -23,6 +23,8 @@ std::string sdlError() {
 // machine without a sound card); SDL's error already says it in our one warning line.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 #endif
+
+int mixerVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 }  // namespace
 
 SdlAudio::SdlAudio(const AssetCatalogue& assets) : assets_(assets) {
@@ -129,7 +131,7 @@ void SdlAudio::playStream(std::uint64_t voice, const std::string& clip, float vo
   if (!it->second) return;
   // One clip streams at a time: a second long clip takes the channel over.
   streamVoice_ = 0;
-  Mix_VolumeMusic(static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+  Mix_VolumeMusic(mixerVolume(volume));
   if (Mix_PlayMusic(it->second, loop ? -1 : 1) != 0) return;
   if (paused_) Mix_PauseMusic();
   streamVoice_ = voice;
@@ -147,7 +149,7 @@ void SdlAudio::play(std::uint64_t voice, const std::string& clip, float volume, 
   if (ch < 0) return;  // every channel busy: this sound is dropped, the game goes on
   const auto slot = static_cast<std::size_t>(ch);
   if (channelVoice_[slot] != 0) voices_.erase(channelVoice_[slot]);
-  Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+  Mix_Volume(ch, mixerVolume(volume));
   if (Mix_PlayChannel(ch, c, loop ? -1 : 0) < 0) return;
   if (paused_) Mix_Pause(ch);
   channelVoice_[slot] = voice;
@@ -170,6 +172,18 @@ void SdlAudio::stop(std::uint64_t voice) {
   voices_.erase(it);
 }
 
+void SdlAudio::setVolume(std::uint64_t voice, float volume) {
+  if (!open_ || voice == 0) return;
+  if (voice == streamVoice_) {
+    Mix_VolumeMusic(mixerVolume(volume));
+    return;
+  }
+  auto it = voices_.find(voice);
+  // A finished voice's channel may carry another voice's sound by now: that one keeps its own.
+  if (it != voices_.end() && channelVoice_[static_cast<std::size_t>(it->second)] == voice)
+    Mix_Volume(it->second, mixerVolume(volume));
+}
+
 void SdlAudio::pauseAll() {
   paused_ = true;
   if (!open_) return;
@@ -189,6 +203,12 @@ bool SdlAudio::voicePlaying(std::uint64_t voice) const {
   auto it = voices_.find(voice);
   if (it == voices_.end()) return false;
   return channelVoice_[static_cast<std::size_t>(it->second)] == voice && Mix_Playing(it->second);
+}
+
+int SdlAudio::mixVolume(std::uint64_t voice) const {
+  if (!voicePlaying(voice)) return -1;
+  if (voice == streamVoice_) return Mix_VolumeMusic(-1);
+  return Mix_Volume(voices_.at(voice), -1);
 }
 
 }  // namespace snack

@@ -31,12 +31,15 @@ class SdlAudio : public AudioOut {
 
   void play(std::uint64_t voice, const std::string& clip, float volume, bool loop) override;
   void stop(std::uint64_t voice) override;
+  void setVolume(std::uint64_t voice, float volume) override;
   /// While the window is in the background nothing sounds; sounds started meanwhile wait too.
   void pauseAll();
   void resumeAll();
   bool paused() const { return paused_; }
   /// Whether the voice is sounding (or paused mid-way) now.
   bool voicePlaying(std::uint64_t voice) const;
+  /// The mixer's volume of the voice's channel now, 0..MIX_MAX_VOLUME; -1 when it is not sounding.
+  int mixVolume(std::uint64_t voice) const;
 
   static constexpr int kMaxChannels = 64;
   /// The mix's rate: the clips' own (mono, 16 bit).

@@ -185,6 +185,7 @@ void Renderer::draw(Engine& engine) {
   // Texts not drawn for a while are over (a countdown's last number, a score before the
   // last coin): each is a texture of its own and cheap to make again.
   texts_.evict(idle);
+  for (const std::string& w : texts_.takeWarnings()) engine.warn(w);  // a script without its font, once
   // Sizes a sprite has moved on from go once idle a while (a tween's held steps would pile up
   // through a scene); over the budget, any art idle a while goes.
   if (host_.frame % kStaleCheckFrames == 0) sprites_.dropStaleSizes(idle);

@@ -33,8 +33,10 @@ bool drawableQuad(const SDL_FPoint* corners);
 
 class Renderer {
  public:
-  /// Opens the font (Settings::fontPath, else the usual DejaVu Sans Bold locations); a
-  /// missing font throws DataError naming every path tried.
+  /// Opens the main font (Settings::fontPath, else the usual DejaVu Sans Bold locations); a
+  /// missing one throws DataError naming every path tried. Devanagari's and Bengali's fonts
+  /// are opened when a text first needs them; one that is missing is warned about once, in
+  /// the next frame drawn.
   Renderer(SDL_Renderer* target, const AssetCatalogue& assets, const Settings& settings);
   ~Renderer();
   Renderer(const Renderer&) = delete;

@@ -414,6 +414,32 @@ TEST_F(RenderTest, TextAppearsInsideItsAreaWithItsOutline) {
   EXPECT_EQ(target_->renderer().stats().texts, 1);
 }
 
+TEST_F(RenderTest, TextInEveryScriptIsCentredOnItsObject) {
+  // Capitals, or Devanagari and Bengali from headline to baseline, one unit high (40 px) and
+  // centred on the object, with an outline or without.
+  GameObject& o = engine_->create("label");
+  auto t = o.add<TextMesh>();
+  t->size = 1;
+  t->color = kRed;
+  for (const char* text : {"HH", "कक", "কক"}) {
+    for (unsigned outline : {0u, 0xffffffffu}) {
+      SCOPED_TRACE(std::string(text) + (outline ? " outlined" : ""));
+      t->setText(text);
+      t->outline = outline;
+      drawFrame();
+      int top = kSize, bottom = -1;
+      for (int row = 0; row < kSize; ++row)
+        for (int col = 0; col < kWidth; ++col)
+          if (target_->pixel(col, row) == kRed) {
+            top = std::min(top, row);
+            bottom = std::max(bottom, row);
+          }
+      EXPECT_NEAR(bottom - top + 1, 40, 2);
+      EXPECT_NEAR(top + bottom + 1, kSize, 2);  // the middle on the object's row
+    }
+  }
+}
+
 TEST_F(RenderTest, ACountdownKeepsOnlyItsRecentNumbers) {
   // A timer showing a new number each second for a whole catch game: the numbers it has left
   // behind go within a few seconds, so its texts never add up.

@@ -4,6 +4,7 @@
 #include "platform/sdl/window.hpp"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -351,6 +352,39 @@ TEST_F(AudioTest, ALongClipStreamsAsAVoiceLikeAnyOther) {
   audio.stop(3);
   EXPECT_FALSE(audio.voicePlaying(3));
   EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(AudioTest, AVolumeChangeReachesTheMixerForTheVoiceSoundingNowAndNoOther) {
+  SdlAudio& audio = openDummy();
+  ASSERT_TRUE(audio.available());
+  audio.play(1, "pop", 1, true);
+  audio.play(2, "bell", 0.5f, true);
+  audio.play(3, "tune", 0.6f, true);  // streamed: the mixer's music channel
+  EXPECT_EQ(audio.mixVolume(1), MIX_MAX_VOLUME);
+  EXPECT_EQ(audio.mixVolume(2), 64);
+  EXPECT_EQ(Mix_VolumeMusic(-1), 77);
+
+  audio.setVolume(1, 0.25f);
+  EXPECT_EQ(audio.mixVolume(1), 32);
+  EXPECT_EQ(audio.mixVolume(2), 64);
+  audio.setVolume(3, 0.3f);
+  EXPECT_EQ(Mix_VolumeMusic(-1), 38);
+  EXPECT_EQ(audio.mixVolume(3), 38);
+  audio.setVolume(2, 0);
+  EXPECT_EQ(audio.mixVolume(2), 0);
+  EXPECT_TRUE(audio.voicePlaying(2));  // silent, still going
+  EXPECT_EQ(audio.mixVolume(1), 32);
+
+  // A voice that is gone leaves alone the sound that took its channel.
+  audio.stop(1);
+  audio.play(4, "pop", 1, true);
+  audio.setVolume(1, 0);
+  EXPECT_EQ(audio.mixVolume(4), MIX_MAX_VOLUME);
+  EXPECT_EQ(audio.mixVolume(1), -1);
+  audio.play(5, "march", 1, true);  // takes the stream over
+  audio.setVolume(3, 0);
+  EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
+  EXPECT_TRUE(warnings_.empty());
 }
 
 TEST_F(AudioTest, PreloadingLoadsTheNextScenesClipsAFewAFrame) {
