@@ -86,8 +86,9 @@ async function atTheGate(browser, url, { locale, speaks }) {
     await tab.waitForLoadState("domcontentloaded");
     check(/privacy page/.test(await tab.content()),
       `typing ${product} on the keypad passes the gate: the privacy page opens in a new tab (${tab.url()})`);
-    const errors = game.lines.filter((l) => /\] error: |pageerror|Aborted/.test(l));
-    check(errors.length === 0, `no error lines (${locale})${errors.length ? ": " + errors.join(" | ") : ""}`);
+    // A font the page's data lacks would be a warning (its letters drawn as boxes).
+    const errors = game.lines.filter((l) => /\] (error|warning): |pageerror|Aborted/.test(l));
+    check(errors.length === 0, `no error or warning lines (${locale})${errors.length ? ": " + errors.join(" | ") : ""}`);
   } finally {
     await context.close();
   }
