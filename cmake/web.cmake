@@ -44,7 +44,7 @@ add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 set(CMAKE_EXECUTABLE_SUFFIX ".js")  # our own page, web/index.html, loads it
 
-# The game's executable: assets and font in its data file. Set once the
+# The game's executable: assets and fonts in its data file. Set once the
 # target exists (at the end of the top folder).
 function(snack_web_game)
   if(NOT TARGET snackcart)
@@ -68,16 +68,23 @@ function(snack_web_game)
         -Wno-dollar-in-identifier-extension -Wno-infinite-recursion)
     endif()
   endforeach()
-  set(font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
-  if(NOT EXISTS ${font})
-    message(FATAL_ERROR "${font} not found: install fonts-dejavu-core")
-  endif()
+  # The fonts the game draws with, at the paths the desktop finds them: Latin, then the scripts
+  # of the grown-ups' languages DejaVu lacks.
+  set(fonts)
+  foreach(name dejavu/DejaVuSans-Bold noto/NotoSansDevanagari-Bold noto/NotoSansBengali-Bold)
+    set(font /usr/share/fonts/truetype/${name}.ttf)
+    if(NOT EXISTS ${font})
+      message(FATAL_ERROR "${font} not found: install fonts-dejavu-core and fonts-noto-core")
+    endif()
+    list(APPEND fonts "SHELL:--preload-file ${font}@${font}")
+  endforeach()
   set(assets ${CMAKE_SOURCE_DIR}/assets)
   target_link_options(snackcart PRIVATE
     "SHELL:--preload-file ${assets}/scenes@/assets/scenes"
     "SHELL:--preload-file ${assets}/sprites@/assets/sprites"
     "SHELL:--preload-file ${assets}/sounds@/assets/sounds"
-    "SHELL:--preload-file ${font}@${font}"
+    "SHELL:--preload-file ${assets}/texts@/assets/texts"
+    ${fonts}
     # SDL's audio in a page calls these JavaScript helpers of emscripten's, which its own
     # SDL port would bring in: autoResumeAudioContext starts the sound at the first touch.
     # (from a file: a '$' would not survive the make files' quoting)
@@ -86,8 +93,9 @@ function(snack_web_game)
     -sINITIAL_MEMORY=67108864
     -sENVIRONMENT=web
     $<$<CONFIG:Release>:-O3>)
-  # The data file is rebuilt when the art or the scenes change.
-  file(GLOB_RECURSE data CONFIGURE_DEPENDS ${assets}/scenes/* ${assets}/sprites/* ${assets}/sounds/*)
+  # The data file is rebuilt when the art, the scenes or the words change.
+  file(GLOB_RECURSE data CONFIGURE_DEPENDS ${assets}/scenes/* ${assets}/sprites/* ${assets}/sounds/*
+    ${assets}/texts/*)
   set_property(TARGET snackcart APPEND PROPERTY LINK_DEPENDS
     ${data})
 endfunction()

@@ -62,8 +62,8 @@ std::vector<std::string> parseTrace(const std::string& text) {
   while (start <= text.size()) {
     const auto comma = text.find(',', start);
     const std::string ch = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (ch != "sound" && ch != "particles")
-      throw UsageError("--trace: " + inQuotes(ch) + " is not a trace channel (channels: sound, particles)");
+    if (ch != "sound" && ch != "particles" && ch != "gate")
+      throw UsageError("--trace: " + inQuotes(ch) + " is not a trace channel (channels: sound, particles, gate)");
     out.push_back(ch);
     if (comma == std::string::npos) break;
     start = comma + 1;
@@ -101,7 +101,7 @@ std::string usage() {
          "  --seed N                seed of the game's random numbers (default: new at every launch)\n"
          "  --ads MODE              simulated adverts: ready, unready, skip or fail (default ready)\n"
          "  --data-dir DIR          where stored integers live (DIR/prefs.txt)\n"
-         "  --trace CHANNELS        also print sound and/or particle events: sound,particles\n"
+         "  --trace CHANNELS        also print sound, particle and/or gate events: sound,particles,gate\n"
          "  --setting NAME=VALUE    override a setting (web hosts, package id, ad game id; repeatable)\n"
          "  --assets DIR            the assets folder (scenes, sprites, sounds)\n"
          "  --screenshot T FILE     save the window's picture at game time T (repeatable)\n") +

@@ -52,7 +52,7 @@ struct Options {
   std::optional<std::uint64_t> seed;
   AdMode ads = AdMode::Ready;
   std::optional<std::filesystem::path> dataDir;
-  std::vector<std::string> trace;  // "sound", "particles"
+  std::vector<std::string> trace;  // "sound", "particles", "gate"
   std::optional<std::filesystem::path> assets;
   std::vector<Screenshot> screenshots;
   int screenWidth = kDefaultScreenWidth, screenHeight = kDefaultScreenHeight;  // the window's and the screenshots' size, pixels

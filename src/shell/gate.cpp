@@ -1,6 +1,7 @@
 #include "shell/gate.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <vector>
 #include <utility>
@@ -104,6 +105,20 @@ void Gate::ask() {
   layOutKeys();
   clear();
   showRest(false);
+  if (engine().tracing("gate")) traceQuestion();
+}
+
+// With --trace gate: the question and where each key now sits (world units), so a script or a
+// page's test can read it as a grown-up would and answer on the keypad.
+void Gate::traceQuestion() const {
+  std::string line = "gate " + text(kQuestion).text() + " | keys";
+  for (std::size_t d = 0; d < kKeys.size(); ++d) {
+    const Vec3 p = part(kKeys[d]).position();
+    char place[48];
+    std::snprintf(place, sizeof place, " %zu@%.2f,%.2f", d, static_cast<double>(p.x), static_cast<double>(p.y));
+    line += place;
+  }
+  engine().trace("gate", line);
 }
 
 void Gate::layOutKeys() {

@@ -69,6 +69,7 @@ class Gate : public BehaviourOf<Gate> {
  private:
   void ask();
   void layOutKeys();
+  void traceQuestion() const;
   void showRest(bool on);
   void wrong();
   GameObject& part(const char* name) const;

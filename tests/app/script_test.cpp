@@ -295,7 +295,7 @@ TEST(HostileText, OptionMessagesShowItEscapedAndCut) {
     std::string error;
   } cases[] = {
       {{"--ads", w}, "--ads: \"" + kShown + "\" is not one of ready, unready, skip, fail"},
-      {{"--trace", w}, "--trace: \"" + kShown + "\" is not a trace channel (channels: sound, particles)"},
+      {{"--trace", w}, "--trace: \"" + kShown + "\" is not a trace channel (channels: sound, particles, gate)"},
       {{"--set", w}, "--set: expected FIELD=VALUE, got \"" + kShown + "\""},
       {{"--seconds", w}, "--seconds: \"" + kShown + "\" is not a number"},
       {{"--fps", w}, "--fps: \"" + kShown + "\" is not a whole number of 0 or more"},

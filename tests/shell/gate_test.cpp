@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <random>
 #include <regex>
@@ -207,6 +208,54 @@ TEST_F(GateTest, TheSameSeedAsksTheSameQuestionWithTheSameKeypad) {
   gate().open([] {});
   EXPECT_EQ(question(), first);
   EXPECT_EQ(layout(), keys);
+}
+
+// With the gate traced, what a grown-up reads and where each digit sits is one event line at
+// every question: a test outside the process (the page's) answers from it alone.
+TEST_F(GateTest, TracedItSaysEachQuestionAndWhereEveryKeySitsSoTappingThereAnswers) {
+  h.clearLog();
+  h.tap("Link");
+  EXPECT_TRUE(h.events().empty()) << "untraced, the gate says nothing: " << h.events().front();
+  gate().close();
+  h.engine().setTraceChannels({"gate"});
+  const std::regex traced(R"(gate (.+) \| keys((?: \d@-?\d+\.\d\d,-?\d+\.\d\d){10}))");
+  const std::regex place(R"( (\d)@(-?\d+\.\d\d),(-?\d+\.\d\d))");
+  // The last question traced, and the keys' places it gave.
+  auto read = [&](std::string& q, std::array<Vec3, 10>& at) {
+    const auto events = h.events();
+    ASSERT_FALSE(events.empty());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(events.back(), m, traced)) << events.back();
+    q = m[1];
+    const std::string keys = m[2];
+    for (auto it = std::sregex_iterator(keys.begin(), keys.end(), place); it != std::sregex_iterator(); ++it)
+      at[std::stoul((*it)[1])] = {std::stof((*it)[2]), std::stof((*it)[3]), 0};
+  };
+  auto tapAt = [&](Vec3 p) {
+    h.press(p);
+    h.release();
+  };
+  h.clearLog();
+  h.tap("Link");
+  std::string q;
+  std::array<Vec3, 10> at{};
+  read(q, at);
+  EXPECT_EQ(q, question());
+  for (std::size_t d = 0; d < 10; ++d) {
+    const Vec3 p = h.pos(Gate::kKeys[d]);
+    EXPECT_NEAR(at[d].x, p.x, 0.006f) << d;
+    EXPECT_NEAR(at[d].y, p.y, 0.006f) << d;
+  }
+  // A wrong answer asks again, traced again with the keys moved.
+  for (char c : std::to_string(product() + 1)) tapAt(at[static_cast<std::size_t>(c - '0')]);  // 11 to 82
+  EXPECT_EQ(h.events().size(), 2u);
+  read(q, at);
+  EXPECT_EQ(q, question());
+  const int asked = test::productOf(q, "en");
+  ASSERT_GE(asked, 10) << q;
+  for (char c : std::to_string(asked)) tapAt(at[static_cast<std::size_t>(c - '0')]);
+  EXPECT_EQ(h.browser().opened, std::vector<std::string>{kPage});
+  EXPECT_FALSE(up());
 }
 
 // --- a child at the gate --------------------------------------------------------------------

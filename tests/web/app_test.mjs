@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
-import { findChromium, fingerOn, framesOf, kStepTimeoutMs, watchConsole } from "./page_kit.mjs";
+import { findChromium, fingerOn, framesOf, kStepTimeoutMs, testChecks, watchConsole } from "./page_kit.mjs";
 
 const site = process.argv[2];
 if (!site) {
@@ -24,12 +24,7 @@ const server = process.env.SNACK_WEB_SERVE || join(here, "web_serve.py");
 const kMaxCompressedBytes = 2.5e6;
 const kScreen = { width: 390, height: 844 };
 
-const results = [];
-function check(ok, what) {
-  results.push({ ok, what });
-  console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
-  return ok;
-}
+const { check, run } = testChecks("app test");
 
 function serve(dir) {
   return new Promise((resolve, reject) => {
@@ -223,9 +218,6 @@ async function main() {
     host.kill();
     rmSync(copy, { recursive: true, force: true });
   }
-  const failed = results.filter((r) => !r.ok).length;
-  console.log(failed ? `app test FAILED (${failed} of ${results.length} checks)` : `app test passed (${results.length} checks)`);
-  process.exit(failed ? 1 : 0);
 }
 
-main();
+run(main);

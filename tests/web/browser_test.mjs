@@ -11,12 +11,10 @@
 //   node browser_test.mjs SITE_DIR [--screenshot FILE] [--scale N] [--play FILE]
 // --scale: device pixels per CSS pixel (default 1; phones have 2 or 3).
 // Chromium is the one on PATH, or $CHROMIUM.
-import { spawn } from "node:child_process";
 import { readFileSync, readdirSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
-import { chromium } from "playwright-core";
-import { findChromium, fingerOn, framesOf, kStepTimeoutMs, watchConsole, withArguments } from "./page_kit.mjs";
+import { driveGame, kScreen, kStepTimeoutMs, launchChromium, serve, testChecks, toScreen, viewOf, withArguments } from "./page_kit.mjs";
 
 const args = process.argv.slice(2);
 const site = args[0];
@@ -42,8 +40,6 @@ const kMaxFrameMs = 1000 / 60;
 const kMaxStallMs = 50;
 // The whole play is ten minutes of game time, played in real time.
 const kPlayTimeoutMs = 20 * 60 * 1000;
-// A phone held upright.
-const kScreen = { width: 390, height: 844 };
 
 // Where the objects stand at rest (assets/scenes/MainMenu.json, Scene1.json), world units.
 const at = {
@@ -53,19 +49,6 @@ const at = {
   bowl: [0.8, -1.8],
   NoBtn: [0, -0.45], // the exit dialog's door (leave the game), once the dialog has slid in
 };
-
-// The camera (Camera::viewRectFor): the 9:16 design area (5.625 x 10 units) as large as fits,
-// the view growing with the screen up to the stage (7.6 x 13.4 units) and no further; the
-// stage is centred, a frame around it. Pixels are CSS pixels here.
-function viewOf({ width: w, height: h }) {
-  const ppu = Math.min(w / 5.625, h / 10);
-  const vw = Math.min(w, Math.floor(7.6 * ppu + 1e-3)), vh = Math.min(h, Math.floor(13.4 * ppu + 1e-3));
-  return { ppu, x: Math.floor((w - vw) / 2), y: Math.floor((h - vh) / 2), w: vw, h: vh };
-}
-function toScreen([x, y], screen = kScreen) {
-  const v = viewOf(screen);
-  return { x: v.x + v.w / 2 + x * v.ppu, y: v.y + v.h / 2 - y * v.ppu };
-}
 
 // The RGBA of a pixel of a PNG screenshot (8 bits a channel, RGB or RGBA, not interlaced).
 function pngPixel(png, px, py) {
@@ -98,59 +81,14 @@ function pngPixel(png, px, py) {
   return [prev[o], prev[o + 1], prev[o + 2], channels === 4 ? prev[o + 3] : 255];
 }
 
-const results = [];
-function check(ok, what) {
-  results.push({ ok, what });
-  console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
-  return ok;
-}
+const { check, run } = testChecks("web test");
 
-// python3 -m http.server on a port the system picks, on this machine only.
-function serve(dir) {
-  return new Promise((resolve, reject) => {
-    const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1"], {
-      cwd: dir,
-      stdio: ["ignore", "pipe", "pipe"],
-    });
-    let out = "";
-    server.stdout.on("data", (d) => {
-      out += d;
-      const m = /port (\d+)/.exec(out);
-      if (m) resolve({ server, url: `http://127.0.0.1:${m[1]}/` });
-    });
-    server.on("exit", (code) => reject(new Error(`http.server ended (${code}): ${out}`)));
-  });
-}
-
+// The page, the game, its data and the page's own fonts (which the offline store fetches too).
 function downloadBytes(dir) {
   let total = 0;
   for (const f of readdirSync(dir)) if (/\.(wasm|data|js|html)$/.test(f)) total += statSync(join(dir, f)).size;
+  for (const f of readdirSync(join(dir, "fonts"))) if (/\.ttf$/.test(f)) total += statSync(join(dir, "fonts", f)).size;
   return total;
-}
-
-// A page of the game in `context`, its console lines, and a finger's ways with it.
-async function driveGame(context) {
-  const page = await context.newPage();
-  const { lines, line } = watchConsole(page, !!process.env.SNACK_WEB_VERBOSE);
-  if (process.env.SNACK_WEB_VERBOSE) {
-    page.on("framenavigated", (f) => console.log(`  navigated: ${f.url()}`));
-    page.on("requestfailed", (r) => console.log(`  request failed: ${r.url()} ${r.failure()?.errorText}`));
-  }
-  const gameTime = () => page.evaluate(() => window.snackStats.time);
-  // Lets the game run `seconds` of its own time (frames, not the wall clock, decide).
-  async function play(seconds) {
-    const until = (await gameTime()) + seconds;
-    await page.waitForFunction((t) => window.snackStats.time >= t, until, { timeout: kStepTimeoutMs, polling: "raf" });
-  }
-  const frames = framesOf(page);
-  const touch = await fingerOn(context, page);
-  async function tapAt(p) {
-    await touch("touchStart", p);
-    await frames(3);
-    await touch("touchEnd");
-    await frames(2);
-  }
-  return { page, lines, line, gameTime, play, frames, touch, tapAt };
 }
 
 // The whole game played in the page by its input script, at the script's fixed frame time
@@ -158,13 +96,7 @@ async function driveGame(context) {
 async function playWhole(url, play) {
   // A browser of its own, at the display's rate: frames let run faster than the software
   // WebGL draws them stall for the drawing to catch up.
-  const fast = await chromium.launch({
-    executablePath: findChromium(),
-    headless: true,
-    chromiumSandbox: process.getuid?.() !== 0,
-    args: ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync", "--no-first-run"],
-  });
+  const fast = await launchChromium();
   try {
     const context = await fast.newContext({ viewport: kScreen, deviceScaleFactor: scale, isMobile: true, hasTouch: true });
     await withArguments(context, ["--script", "/whole.play", "--seed", "1", "--stats"], { "whole.play": play });
@@ -211,18 +143,10 @@ async function main() {
   check(bytes <= kMaxDownloadBytes, `download ${(bytes / 1e6).toFixed(2)} MB (budget 15 MB)`);
 
   const { server, url } = await serve(site);
-  const root = process.getuid?.() === 0;
-  const browser = await chromium.launch({
-    executablePath: findChromium(),
-    headless: true,
-    // Chromium refuses to start as root with its sandbox; everyone else keeps it.
-    chromiumSandbox: !root,
-    args: ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync", "--no-first-run", "--autoplay-policy=document-user-activation-required"],
-  });
+  const browser = await launchChromium(["--autoplay-policy=document-user-activation-required"]);
   try {
     const context = await browser.newContext({ viewport: kScreen, deviceScaleFactor: scale, isMobile: true, hasTouch: true });
-    const { page, lines, line, gameTime, play, frames, touch, tapAt } = await driveGame(context);
+    const { page, lines, line, gameTime, play, frames, touch, tapAt, reload } = await driveGame(context);
     // The browser's own back (the gesture's way in), not a script's history.back().
     const backGesture = () => page.goBack({ waitUntil: "commit", timeout: kStepTimeoutMs });
     const tap = (name) => tapAt(toScreen(at[name]));
@@ -318,18 +242,7 @@ async function main() {
 
     // --- a reload: the music setting is read back from the browser's storage ---
     const reloadAt = lines.length;
-    // Headless Chromium now and then drops a reload of the running game (net::ERR_ABORTED, the
-    // page stays as it was); another goes through. The check is what the reloaded page reads.
-    for (let attempt = 1; ; attempt++) {
-      try {
-        await page.reload();
-        break;
-      } catch (e) {
-        if (attempt >= 3 || !/ERR_ABORTED/.test(e.message)) throw e;
-        console.log(`     reload ${attempt} was dropped by the browser; again`);
-        await frames(10);
-      }
-    }
+    await reload();
     mark = await line(/# load MainMenu$/, reloadAt, "the main menu after a reload");
     const again = await page.evaluate(() => window.snackStats.firstFrameMs);
     console.log(`     first frame after the reload ${Math.round(again)} ms`);
@@ -505,13 +418,4 @@ async function main() {
   }
 }
 
-main().then(
-  () => {
-    const failed = results.filter((r) => !r.ok).length;
-    console.log(failed ? `web test FAILED (${failed} of ${results.length})` : `web test passed (${results.length} checks)`);
-    process.exit(failed ? 1 : 0);
-  },
-  (e) => {
-    console.error(`web test FAILED: ${e.message}`);
-    process.exit(1);
-  });
+run(main);

@@ -16,6 +16,7 @@ TYPES = {
     ".webmanifest": "application/manifest+json",
     ".png": "image/png",
     ".svg": "image/svg+xml",
+    ".ttf": "font/ttf",
 }
 FRESH = {"index.html", "sw.js", "manifest.webmanifest"}
 
