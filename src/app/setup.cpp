@@ -1,6 +1,7 @@
 #include "app/setup.hpp"
 
 #include <unordered_set>
+#include <utility>
 
 #include "app/registry.hpp"
 #include "platform/core/printable.hpp"
@@ -115,7 +116,7 @@ void startGame(const Options& o, GameSetup& s, Engine& engine) {
   engine.setTraceChannels(std::unordered_set<std::string>(o.trace.begin(), o.trace.end()));
   engine.random().seed(o.seed ? *o.seed : Random::entropy());
   engine.setStateBinding(&s.gameState);
-  engine.setTexts(s.texts);
+  engine.setTexts(std::move(s.texts));
   speakChosenLanguage(engine);
   // Before the first scene, so its first sound already plays at the grown-ups' volume.
   applyVolumes(engine);

@@ -155,29 +155,28 @@ class LaterSceneChecks {
   }
 
   /// After each frame: what was found since.
-  void report(Engine& engine) {
-    if (!catalogue_) return;
-#ifdef __EMSCRIPTEN__
-    if (next_ < catalogue_->size()) checkOne(engine, next_++);
-#else
-    if (found_.valid() && found_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-      for (const std::string& problem : found_.get()) engine.error(problem);
-#endif
-  }
+  void report(Engine& engine) { take(engine, false); }
 
   /// At the end: the rest. A run that ended before the check did still says what it found.
   void finish(Engine& engine) {
-    if (!catalogue_) return;
-#ifdef __EMSCRIPTEN__
-    while (next_ < catalogue_->size()) checkOne(engine, next_++);
-#else
-    if (found_.valid())
-      for (const std::string& problem : found_.get()) engine.error(problem);
-#endif
+    take(engine, true);
     catalogue_ = nullptr;
   }
 
  private:
+  // What was found: so far (a file a frame in the page), or all of it (waiting for it).
+  void take(Engine& engine, bool all) {
+    if (!catalogue_) return;
+#ifdef __EMSCRIPTEN__
+    while (next_ < catalogue_->size()) {
+      checkOne(engine, next_++);
+      if (!all) break;
+    }
+#else
+    if (found_.valid() && (all || found_.wait_for(std::chrono::seconds(0)) == std::future_status::ready))
+      for (const std::string& problem : found_.get()) engine.error(problem);
+#endif
+  }
 #ifdef __EMSCRIPTEN__
   void checkOne(Engine& engine, int index) {
     try {

@@ -1,36 +1,33 @@
 #include "shell/corner.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "shell/gate.hpp"
 #include "shell/language.hpp"
+#include "shell/rest.hpp"
 #include "shell/volumes.hpp"
 #include "shell/web_pages.hpp"
 
 namespace snack {
 
 namespace {
-constexpr const char* kPlayLimit = "playLimit";
-
-// One step along `steps` from where `value` stands, held at the ends.
-int stepped(std::span<const int> steps, int value, int by) {
-  const auto at = static_cast<int>(stepOf(steps, value)) + by;
-  return steps[static_cast<std::size_t>(std::clamp(at, 0, static_cast<int>(steps.size()) - 1))];
-}
-}  // namespace
-
-std::size_t stepOf(std::span<const int> steps, int value) {
+// The step of `steps` a stored value stands at, or the nearest below it.
+std::size_t stepAt(std::span<const int> steps, int value) {
   std::size_t at = 0;
   for (std::size_t i = 0; i < steps.size(); ++i)
     if (steps[i] <= value) at = i;
   return at;
 }
 
-GameObject& ParentsCorner::part(const char* name) const {
-  GameObject* o = engine().tryFindAny(name);
-  if (!o) throw MissingObject("no object named \"" + std::string(name) + "\" (the parents' corner)");
-  return *o;
+// One step along `steps` from where `value` stands, held at the ends.
+int stepped(std::span<const int> steps, int value, int by) {
+  const auto at = static_cast<int>(stepAt(steps, value)) + by;
+  return steps[static_cast<std::size_t>(std::clamp(at, 0, static_cast<int>(steps.size()) - 1))];
 }
+}  // namespace
+
+GameObject& ParentsCorner::part(const char* name) const { return engine().findAny(name); }
 
 void ParentsCorner::say(const char* name, const std::string& text) const { part(name).get<TextMesh>().setText(text); }
 
@@ -70,7 +67,7 @@ void ParentsCorner::show() {
   auto percent = [&](int p) { return p == 0 ? t.say("corner.off") : std::to_string(p) + " %"; };
   say(kMusicValue, percent(musicVolume(e)));
   say(kSoundsValue, percent(soundVolume(e)));
-  const int limit = kLimitSteps[stepOf(kLimitSteps, e.prefs().get(kPlayLimit, 0))];
+  const int limit = kLimitSteps[stepAt(kLimitSteps, e.prefs().get(PlayTime::kSetting, 0))];
   say(kLimitValue, limit == 0 ? t.say("corner.off") : t.say("corner.minutes", {{"n", std::to_string(limit)}}));
   const int choice = languageChoice(e);
   say(kLanguageValue, choice == 0 ? t.say("corner.automatic", {{"name", t.nameOf(deviceLanguage(e))}})
@@ -98,7 +95,7 @@ void ParentsCorner::stepSounds(int by) {
 
 void ParentsCorner::stepLimit(int by) {
   Engine& e = engine();
-  e.prefs().set(kPlayLimit, stepped(kLimitSteps, e.prefs().get(kPlayLimit, 0), by));
+  e.prefs().set(PlayTime::kSetting, stepped(kLimitSteps, e.prefs().get(PlayTime::kSetting, 0), by));
   show();
   tick();
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include <array>
-#include <span>
 
 #include "platform/engine/engine.hpp"
+#include "shell/last_scene.hpp"
 
 namespace snack {
 
@@ -28,7 +28,7 @@ class ParentsCorner : public BehaviourOf<ParentsCorner> {
   static constexpr std::array<int, 5> kVolumeSteps = {0, 25, 50, 75, 100};
   static constexpr std::array<int, 4> kLimitSteps = {0, 10, 20, 30};
   /// What "start again" clears: the progress the game keeps, not the parents' choices.
-  static constexpr std::array<const char*, 2> kProgress = {"coin", "ratecount"};
+  static constexpr std::array<const char*, 2> kProgress = {"coin", RateUSDailouge::kCount};
 
   /// Opens the corner once a grown-up has answered the gate.
   void open();
@@ -59,9 +59,6 @@ class ParentsCorner : public BehaviourOf<ParentsCorner> {
   GameObject& part(const char* name) const;
   void say(const char* name, const std::string& text) const;
 };
-
-/// The step of `steps` a stored value stands at, or the nearest below it.
-std::size_t stepOf(std::span<const int> steps, int value);
 
 void registerCorner(BehaviourRegistry& registry);
 

@@ -2,10 +2,12 @@
 
 namespace snack {
 
-int languageChoice(Engine& e) {
-  const int c = e.prefs().get(kLanguageChoice, 0);
-  return c >= 0 && c <= static_cast<int>(kLanguages.size()) ? c : 0;
-}
+namespace {
+// A choice no language has follows the device.
+int held(int choice) { return choice >= 0 && choice <= static_cast<int>(kLanguages.size()) ? choice : 0; }
+}  // namespace
+
+int languageChoice(Engine& e) { return held(e.prefs().get(kLanguageChoice, 0)); }
 
 std::string deviceLanguage(Engine& e) {
   if (!e.settings().language.empty()) return pickLanguage({e.settings().language}, e.texts());
@@ -22,7 +24,7 @@ std::string chosenLanguage(Engine& e) {
 void speakChosenLanguage(Engine& e) { e.speak(chosenLanguage(e)); }
 
 void chooseLanguage(Engine& e, int choice) {
-  e.prefs().set(kLanguageChoice, choice >= 0 && choice <= static_cast<int>(kLanguages.size()) ? choice : 0);
+  e.prefs().set(kLanguageChoice, held(choice));
   speakChosenLanguage(e);
 }
 

@@ -60,8 +60,10 @@ Headless::Headless(std::function<void(BehaviourRegistry&)> extraTypes, AdMode ad
   services.audio = &audio_;
   services.ads = ads_.get();
   engine_ = std::make_unique<Engine>(registry_, assets_, services);
-  // The shipped tables; English spoken, as a headless run does with no language asked for.
-  engine_->setTexts(Texts::load(SNACK_SOURCE_DIR "/assets/texts"));
+  // The shipped tables, read once a test process; English spoken, as a headless run does with
+  // no language asked for.
+  static const Texts shipped = Texts::load(SNACK_SOURCE_DIR "/assets/texts");
+  engine_->setTexts(shipped);
 }
 
 Headless::~Headless() = default;

@@ -152,6 +152,8 @@ class Engine final : public Frame, private StoreKey {
   GameObject* tryFind(const std::string& name) const;
   /// Also finds inactive objects.
   GameObject* tryFindAny(const std::string& name) const;
+  /// The same, or MissingObject: a panel's parts, which wait inactive until it opens.
+  GameObject& findAny(const std::string& name) const;
   GameObject& instantiate(const ObjectSpec& spec, GameObject* parent = nullptr);
   /// A copy of `original` and its children; the copy's name gets " (Clone)" so a lookup by
   /// the template's name never finds it.

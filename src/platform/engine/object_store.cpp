@@ -112,6 +112,11 @@ GameObject& Engine::find(const std::string& name) const {
   throw MissingObject("no object named \"" + name + "\"");
 }
 
+GameObject& Engine::findAny(const std::string& name) const {
+  if (GameObject* o = tryFindAny(name)) return *o;
+  throw MissingObject("no object named \"" + name + "\"");
+}
+
 std::vector<GameObject*> Engine::objects() const {
   std::vector<GameObject*> out;
   out.reserve(objects_.size());

@@ -72,13 +72,7 @@ std::vector<std::string> browserLanguages() {
   // A list longer than the buffer is cut at a whole tag: the first few are what count.
   std::string text(buffer, static_cast<std::size_t>(std::min<int>(n, sizeof buffer - 1)));
   if (n >= static_cast<int>(sizeof buffer)) text.erase(std::min(text.size(), text.rfind(',')));
-  std::vector<std::string> out;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = std::min(text.find(',', at), text.size());
-    if (end > at) out.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return out;
+  return preferenceList(text, ',');
 }
 
 BrowserStoredInts::BrowserStoredInts(std::function<void(const std::string&)> warn, std::string prefix)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/services/stored_ints.hpp"
+#include "platform/services/texts.hpp"
 
 namespace snack {
 

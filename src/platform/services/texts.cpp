@@ -113,6 +113,16 @@ std::string languageOf(std::string_view preference) {
   return lang;
 }
 
+std::vector<std::string> preferenceList(std::string_view list, char separator) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end = std::min(list.find(separator, at), list.size());
+    if (end > at) out.emplace_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
 std::string pickLanguage(const std::vector<std::string>& preferred, const Texts& texts) {
   for (const std::string& p : preferred)
     if (std::string lang = languageOf(p); !lang.empty() && texts.has(lang)) return lang;
@@ -127,14 +137,8 @@ std::vector<std::string> systemLanguages(const std::function<const char*(const c
   std::string locale;
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
     if (locale = value(name); !locale.empty()) break;
-  std::vector<std::string> out;
-  if (languageOf(locale).empty()) return out;  // a C locale (or none): English, whatever LANGUAGE says
-  const std::string list = value("LANGUAGE");
-  for (std::size_t at = 0; at <= list.size();) {
-    const std::size_t end = std::min(list.find(':', at), list.size());
-    if (end > at) out.push_back(list.substr(at, end - at));
-    at = end + 1;
-  }
+  if (languageOf(locale).empty()) return {};  // a C locale (or none): English, whatever LANGUAGE says
+  std::vector<std::string> out = preferenceList(value("LANGUAGE"), ':');
   out.push_back(locale);
   return out;
 }

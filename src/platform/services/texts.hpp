@@ -58,6 +58,9 @@ class Texts {
 /// The language of a preference ("pt-BR", "hi_IN.UTF-8", "FR" give "pt", "hi", "fr"); empty
 /// for "C", "POSIX" and what is not a language tag.
 std::string languageOf(std::string_view preference);
+/// The preferences of a list as the environment or the browser writes it ("bn:hi",
+/// "pt-BR,en"), in order, empty ones left out.
+std::vector<std::string> preferenceList(std::string_view list, char separator);
 /// The first of `preferred` (best first) that has a table; English when none does.
 std::string pickLanguage(const std::vector<std::string>& preferred, const Texts& texts);
 /// The system's preferred languages, best first: GNU's LANGUAGE (a colon-separated list), then
